@@ -128,6 +128,8 @@ void MainWindow::AnalyzeAddress() {
   SetBusy(true);
   resultsList_->clear();
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), queryPrefix_);
+  // The program is ending: nothing more is shown.
+  if (Ui().Ending()) return;
   // A newer analysis ran while this one waited: its rows stand, this answer goes.
   if (generation != analysisGeneration_) return;
 
@@ -182,6 +184,9 @@ int MainWindow::RowCount() const { return resultsList_->topLevelItemCount(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
   event->accept();
+  // An analysis waiting for its answer gives up at once, so that the loop
+  // below it can end the program.
+  Ui().EndWaits();
   QCoreApplication::exit(0);
 }
 

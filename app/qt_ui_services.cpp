@@ -39,6 +39,7 @@ void QtUiServices::WaitForEvents(int timeoutMs) {
   // A timer event ends the wait at the latest after `timeoutMs`.
   QTimer deadline;
   deadline.setSingleShot(true);
+  deadline.setTimerType(Qt::PreciseTimer);
   deadline.start(std::max(0, timeoutMs));
   if (dispatcher_ != nullptr) {
     dispatcher_->processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);

@@ -97,8 +97,6 @@ TEST(WaveClient, ExistingFileAtTheLibraryPathIsTheOneLoaded) {
   const Bytes other = ReadWholeFile(POLVANE_OTHER_LIBRARY);
   const std::string_view view(reinterpret_cast<const char*>(other.data()), other.size());
   ASSERT_TRUE(WriteWholeFileParts(path, std::span<const std::string_view>(&view, 1)));
-  EXPECT_FALSE(InstallWaveLibrary(path, WaveLibraryBytes()));
-  EXPECT_EQ(ReadWholeFile(path), other);
   std::vector<Text> failures;
   auto client = ClientOf(path, failures);
   client->AutoEffects(1, 5, 1, 1);

@@ -18,10 +18,10 @@ constexpr int kMouseStoneWeight = 15;
 void StartRipple(ProgramState& state, QWidget* pictureBox, WaveCalls& wave) {
   InstallWaveLibrary(WaveLibraryPath(), WaveLibraryBytes());
 
-  state.rippleImagePath = TempFileName();
   const std::span<const std::uint8_t> picture = RipplePictureBytes();
   const std::string_view content(reinterpret_cast<const char*>(picture.data()), picture.size());
-  WriteWholeFileParts(state.rippleImagePath, std::span<const std::string_view>(&content, 1));
+  // Made exclusively: a link planted in the shared folder is never written through.
+  state.rippleImagePath = WriteNewTempFile(std::span<const std::string_view>(&content, 1));
 
   wave.WaveInit(pictureBox, state.rippleImagePath.c_str());
   // The trail is replaced at once; it only advances the library's generator.

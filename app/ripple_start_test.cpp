@@ -1,6 +1,7 @@
 #include "app/ripple_start.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLabel>
 #include <QPixmap>
@@ -92,19 +93,29 @@ TEST(StartRipple, TurnsRippleOnOver) {
   EXPECT_FALSE(state.rippleOn);
 }
 
-TEST(StartRipple, InstallsTheLibraryOnlyWhenMissing) {
+TEST(StartRipple, InstallsTheLibraryOnlyWhenMissingOrBroken) {
   const Path path = WaveLibraryPath();
+  const Bytes embedded(WaveLibraryBytes().begin(), WaveLibraryBytes().end());
   std::remove(path.c_str());
   ProgramState state;
   QWidget box;
   RecordedCalls wave;
   StartRipple(state, &box, wave);
-  EXPECT_EQ(ReadWholeFile(path), Bytes(WaveLibraryBytes().begin(), WaveLibraryBytes().end()));
+  EXPECT_EQ(ReadWholeFile(path), embedded);
 
-  const std::string_view older = "an older library";
-  ASSERT_TRUE(WriteWholeFileParts(path, std::span<const std::string_view>(&older, 1)));
+  // A library that loads stays as it is.
+  struct stat installed {};
+  ASSERT_EQ(::stat(path.c_str(), &installed), 0);
   StartRipple(state, &box, wave);
-  EXPECT_EQ(ReadWholeFile(path), Bytes(older.begin(), older.end()));
+  struct stat kept {};
+  ASSERT_EQ(::stat(path.c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_ino, installed.st_ino);
+
+  // One that does not is replaced.
+  const std::string_view broken = "not a library";
+  ASSERT_TRUE(WriteWholeFileParts(path, std::span<const std::string_view>(&broken, 1)));
+  StartRipple(state, &box, wave);
+  EXPECT_EQ(ReadWholeFile(path), embedded);
   std::remove(path.c_str());
 }
 

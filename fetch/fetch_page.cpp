@@ -46,43 +46,60 @@ Bytes Converted(Bytes body, int conversion) {
   }
 }
 
+constexpr const char* kEndingFailure = "the program is ending";
+
+// A request that got no response: empty Bytes, and the reason when asked for.
+Bytes Failed(const FetchOptions& options, const char* why) {
+  if (options.failure != nullptr) *options.failure = why;
+  return Bytes();
+}
+
 }  // namespace
 
 Bytes FetchPage(Text& address, const FetchOptions& options) {
-  if (TrimText(address).empty()) return Bytes();
+  if (TrimText(address).empty()) return Failed(options, "the address is blank");
   if (!TextEquals(LeftText(address, 7), "http://") && !TextEquals(LeftText(address, 8), "https://")) {
     address = JoinText("http://", address);
   }
 
   UiServices& ui = Ui();
   auto job = std::make_shared<FetchJob>([&ui] { ui.Wake(); });
-  if (!WriteRecord(job->buffer, RequestRecord(address, options))) return Bytes();
-  if (!StartFetchWorker(job)) return Bytes();
+  job->bodyLimit = options.bodyLimit;
+  if (!WriteRecord(job->buffer, RequestRecord(address, options))) return Failed(options, "out of memory");
+  if (ui.Ending()) return Failed(options, kEndingFailure);
+  if (!StartFetchWorker(job)) return Failed(options, "no thread could be started for the request");
 
-  // Every wait is given the whole limit; the limit of the call is kept by
-  // looking at the time after each wake-up, and it wins over a worker that
-  // has just ended.
+  // Each wait lasts only for the time left, so that a wake-up meant for
+  // something else never stretches the limit; the limit wins over a worker
+  // that has just ended.
   const auto start = static_cast<std::uint32_t>(UptimeMs());
   const std::int64_t limitMs =
       options.timeLimit ? static_cast<std::int64_t>(*options.timeLimit) * 1000 : kDefaultLimitMs;
-  const int waitMs = static_cast<int>(std::clamp<std::int64_t>(limitMs, 0, INT_MAX));
   bool timedOut = false;
   ++waitingFetches;
   for (;;) {
+    const std::int64_t left = limitMs - (static_cast<std::uint32_t>(UptimeMs()) - start);
     // A wake-up may be meant for another call; only the job's own flag counts.
-    if (!job->Finished()) ui.WaitForEvents(waitMs);
+    if (!job->Finished() && left > 0 && !ui.Ending()) {
+      ui.WaitForEvents(static_cast<int>(std::min<std::int64_t>(left, INT_MAX)));
+    }
     const bool finished = job->Finished();
     const std::int64_t elapsed = static_cast<std::uint32_t>(UptimeMs()) - start;
     timedOut = elapsed >= limitMs;
+    if (ui.Ending()) break;
     ui.ProcessEvents();
-    if (timedOut || finished) break;
+    if (timedOut || finished || ui.Ending()) break;
   }
   --waitingFetches;
   job->Abandon();
   // This call may have taken the wake-up of an enclosing call's worker.
   if (waitingFetches > 0) ui.Wake();
 
-  if (timedOut) return TextToBytes(kFetchTimeoutMessage);
+  if (ui.Ending()) return Failed(options, kEndingFailure);
+  if (timedOut) {
+    if (options.failure != nullptr) *options.failure = "no answer within the time limit";
+    return TextToBytes(kFetchTimeoutMessage);
+  }
 
   FetchRecord results;
   SeekToStart(job->buffer);
@@ -94,5 +111,6 @@ Bytes FetchPage(Text& address, const FetchOptions& options) {
   if (options.responseCookies != nullptr) {
     *options.responseCookies = BytesToText(results[kResponseCookiesSlot]);
   }
+  if (options.failure != nullptr) *options.failure = std::move(job->failure);
   return Converted(std::move(results[kBodySlot]), options.conversion);
 }

@@ -2,9 +2,12 @@
 // its caller but keeps the caller's window alive while it waits.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "fetch/fetch_limits.h"
 #include "text/text.h"
 
 // The result of a fetch whose worker did not end within the time limit, in
@@ -27,6 +30,9 @@ struct FetchOptions {
   int conversion = 0;                  // 0 as received, 1 UTF-8 -> GBK, 2 BIG5 -> simplified GBK
   Text* responseCookies = nullptr;     // out, filled only when given
   std::optional<bool> allowRedirects;  // default true
+  std::int64_t bodyLimit = kDefaultBodyLimit;  // bytes; a larger body fails the request
+  std::string* failure = nullptr;      // out, when given: why the request failed, in
+                                       // English; empty when an answer arrived whole
 };
 
 // Fetches `address` over HTTP on a worker thread and returns the response
@@ -41,5 +47,9 @@ struct FetchOptions {
 // empty Bytes and empty out-parameters, and a body cut short gives what arrived;
 // a worker still busy after the time limit (a negative one counts as 0) gives
 // the bytes of kFetchTimeoutMessage, leaves the out-parameters untouched and
-// is told to stop. An answer with an error status is a page like any other.
+// is told to stop. A body over the body limit, headers over a bound of their
+// own, and an https address redirected to plain http fail the request as
+// one that got no response. When the program is ending (UiServices::EndWaits)
+// the wait gives up at once and gives empty Bytes; the worker is told to stop.
+// An answer with an error status is a page like any other.
 Bytes FetchPage(Text& address, const FetchOptions& options = {});

@@ -3,6 +3,9 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,6 +36,15 @@ class ClientState {
   bool ready() const { return share_ != nullptr; }
   CURLSH* share() const { return share_; }
 
+  void SetCertificateFile(std::string file) {
+    std::lock_guard<std::mutex> lock(settings_);
+    certificateFile_ = std::move(file);
+  }
+  std::string CertificateFile() {
+    std::lock_guard<std::mutex> lock(settings_);
+    return certificateFile_;
+  }
+
  private:
   ClientState() {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
@@ -62,6 +74,8 @@ class ClientState {
   static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
   std::mutex locks_[kLocks];
   CURLSH* share_ = nullptr;
+  std::mutex settings_;
+  std::string certificateFile_;
 };
 
 struct EasyDeleter {
@@ -91,7 +105,19 @@ struct Reception {
   std::string headers;
   bool headersEnded = false;
   bool bodyReserved = false;
+  std::int64_t bodyLimit = kDefaultBodyLimit;
+  // Why the transfer was broken off from inside; empty while it goes on.
+  std::string stopped;
+  // The request failed as a whole: what arrived is not given back.
+  bool failed = false;
 };
+
+// Ends the transfer from inside a callback: the count that tells the client so.
+std::size_t Stop(Reception& reception, std::string why, bool failed) {
+  reception.stopped = std::move(why);
+  reception.failed = failed;
+  return 0;
+}
 
 // Appends to the body, growing it geometrically (amortised constant time per
 // byte); false when memory runs out.
@@ -109,10 +135,9 @@ bool Append(Bytes& bytes, const char* data, std::size_t size) {
   }
 }
 
-std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& reception = *static_cast<Reception*>(user);
-  const std::size_t length = size * count;
-  std::string_view line(data, length);
+// Adds one header line to the reception; `line.size()`, or 0 to end the transfer.
+std::size_t TakeHeaderLine(Reception& reception, std::string_view line) {
+  const std::size_t length = line.size();
   if (line.starts_with("HTTP/")) {
     reception.headers.clear();
     Bytes().swap(reception.body);
@@ -122,21 +147,27 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
     return length;  // trailers after a body are not part of the header block
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (reception.headers.size() + line.size() + 2 > kHeaderLimit) {
+    return Stop(reception, "the response headers are larger than " + std::to_string(kHeaderLimit) + " bytes", true);
+  }
   reception.headers.append(line);
   reception.headers.append("\r\n");
   if (line.empty()) reception.headersEnded = true;
   return length;
 }
 
-std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& reception = *static_cast<Reception*>(user);
-  const std::size_t length = size * count;
+// Adds a piece of the body; its size, or 0 to end the transfer.
+std::size_t TakeBody(Reception& reception, const char* data, std::size_t length) {
   if (reception.job->Abandoned()) return 0;
+  if (static_cast<std::int64_t>(reception.body.size() + length) > reception.bodyLimit) {
+    return Stop(reception, "the answer is larger than the limit of " + std::to_string(reception.bodyLimit) + " bytes",
+                true);
+  }
   if (!reception.bodyReserved) {
     reception.bodyReserved = true;
     curl_off_t expected = -1;
     if (curl_easy_getinfo(reception.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK &&
-        expected > 0 && expected <= kLargestReserve) {
+        expected > 0 && expected <= kLargestReserve && expected <= reception.bodyLimit) {
       try {
         reception.body.reserve(static_cast<std::size_t>(expected));
         AdviseHugePages(reception.body);
@@ -144,7 +175,30 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
       }
     }
   }
-  return Append(reception.body, data, length) ? length : 0;
+  if (Append(reception.body, data, length)) return length;
+  return Stop(reception, "out of memory for the answer; it is cut short", false);
+}
+
+// The client's callbacks run inside its C code: nothing may unwind through
+// them. Whatever would, ends the transfer instead.
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& reception = *static_cast<Reception*>(user);
+  try {
+    return TakeHeaderLine(reception, std::string_view(data, size * count));
+  } catch (...) {
+    reception.failed = true;
+    return 0;
+  }
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& reception = *static_cast<Reception*>(user);
+  try {
+    return TakeBody(reception, data, size * count);
+  } catch (...) {
+    reception.failed = true;
+    return 0;
+  }
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -211,16 +265,21 @@ void ShareCookies(CURL* easy, CURLSH* share) {
   }
 }
 
+bool IsTls(std::string_view url) { return url.starts_with("https://"); }
+
 // Sets up the transfer; false when the client refuses a setting.
 bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_slist* headers,
-               Reception& reception, FetchJob& job, CURLSH* share) {
+               Reception& reception, FetchJob& job, ClientState& client) {
   bool ok = true;
   auto set = [&ok, easy](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_URL, plan.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // An https address is never followed to plain http.
+  set(CURLOPT_REDIR_PROTOCOLS_STR, IsTls(plan.url) ? "https" : "http,https");
+  const std::string certificates = client.CertificateFile();
+  if (!certificates.empty()) set(CURLOPT_CAINFO, certificates.c_str());
   // An empty proxy is a direct connection, whatever the environment says.
   set(CURLOPT_PROXY, plan.proxy.c_str());
   set(CURLOPT_NOPROXY, "");
@@ -242,7 +301,7 @@ bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_
   // stored cookies go along and the response's land in it; without, the
   // transfer starts from an empty store of its own.
   set(CURLOPT_COOKIEFILE, "");
-  if (plan.storedCookies) set(CURLOPT_SHARE, share);
+  if (plan.storedCookies) set(CURLOPT_SHARE, client.share());
   set(CURLOPT_HEADERFUNCTION, &OnHeader);
   set(CURLOPT_HEADERDATA, &reception);
   set(CURLOPT_WRITEFUNCTION, &OnBody);
@@ -254,19 +313,46 @@ bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_
   return ok;
 }
 
-// Runs the transfer until it ends or the job is abandoned.
-void Transfer(CURL* easy, FetchJob& job) {
+// Runs the transfer until it ends or the job is abandoned; the client's
+// result for it (CURLE_ABORTED_BY_CALLBACK when abandoned).
+CURLcode Transfer(CURL* easy, FetchJob& job) {
   MultiHandle multi(curl_multi_init());
-  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return;
+  if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK) return CURLE_FAILED_INIT;
   CURLM* waiting = multi.get();
   job.SetInterrupt([waiting] { curl_multi_wakeup(waiting); });
+  CURLcode result = CURLE_ABORTED_BY_CALLBACK;
   int active = 1;
   while (active > 0 && !job.Abandoned()) {
     if (curl_multi_perform(waiting, &active) != CURLM_OK) break;
     if (active > 0 && curl_multi_poll(waiting, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
   }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(waiting, &left)) {
+    if (message->msg == CURLMSG_DONE) result = message->data.result;
+  }
   job.SetInterrupt({});
   curl_multi_remove_handle(waiting, easy);
+  return result;
+}
+
+// Why a transfer that ended with `code` failed, in English; empty for success.
+std::string FailureOf(CURLcode code, CURL* easy) {
+  switch (code) {
+    case CURLE_OK: return std::string();
+    case CURLE_UNSUPPORTED_PROTOCOL: {
+      char* url = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+      return std::string("refused to follow a redirect to ") + (url != nullptr ? url : "another protocol") +
+             ": an https address is never followed to plain http";
+    }
+    case CURLE_SSL_CACERT_BADFILE: {
+      char* store = nullptr;
+      curl_easy_getinfo(easy, CURLINFO_CAINFO, &store);
+      return std::string("no certificate store to check the server with (") + (store != nullptr ? store : "none") +
+             " cannot be read); install the ca-certificates package";
+    }
+    default: return curl_easy_strerror(code);
+  }
 }
 
 // What a request brought back: the body and the raw headers of the last
@@ -274,27 +360,34 @@ void Transfer(CURL* easy, FetchJob& job) {
 struct Results {
   Bytes body;
   Text headers;
+  std::string failure;  // why it failed or was cut short; empty when whole
 };
+
+Results Failed(std::string why) { return Results{Bytes(), Text(), std::move(why)}; }
 
 Results Execute(const FetchRecord& record, FetchJob& job) {
   const RequestPlan plan = PlanRequest(record);
-  if (!plan.send) return {};
+  if (!plan.send) return Failed("the method is neither GET nor POST");
   ClientState& client = ClientState::Get();
-  if (!client.ready()) return {};
+  if (!client.ready()) return Failed("the HTTP client could not start");
   EasyHandle easy(curl_easy_init());
-  if (!easy) return {};
+  if (!easy) return Failed("the HTTP client could not start");
   HeaderList headers = HeaderLines(plan.headers, plan.post);
-  if (!headers) return {};
+  if (!headers) return Failed("out of memory for the request headers");
   Reception reception;
   reception.job = &job;
   reception.easy = easy.get();
-  if (!Configure(easy.get(), plan, record[kPostDataSlot], headers.get(), reception, job, client.share())) {
-    return {};
+  reception.bodyLimit = job.bodyLimit;
+  if (!Configure(easy.get(), plan, record[kPostDataSlot], headers.get(), reception, job, client)) {
+    return Failed("the HTTP client refused the request's settings");
   }
-  Transfer(easy.get(), job);
+  const CURLcode code = Transfer(easy.get(), job);
   if (job.Abandoned()) return {};
+  if (reception.failed) return Failed(reception.stopped.empty() ? "out of memory" : reception.stopped);
+  if (code == CURLE_UNSUPPORTED_PROTOCOL) return Failed(FailureOf(code, easy.get()));
   if (!plan.storedCookies) ShareCookies(easy.get(), client.share());
-  return {std::move(reception.body), std::move(reception.headers)};
+  std::string failure = !reception.stopped.empty() ? reception.stopped : FailureOf(code, easy.get());
+  return {std::move(reception.body), std::move(reception.headers), std::move(failure)};
 }
 
 }  // namespace
@@ -324,6 +417,7 @@ void FetchWorker(std::shared_ptr<FetchJob> job) {
   if (!ReadRecord(job->buffer, record)) record.assign(kFetchSlots, Bytes());
   Results results = Execute(record, *job);
   if (!job->Abandoned()) {
+    job->failure = std::move(results.failure);
     record[kBodySlot] = std::move(results.body);
     record[kResponseCookiesSlot] = TextToBytes(ResponseCookieText(results.headers));
     record[kResponseHeadersSlot] = TextToBytes(results.headers);
@@ -342,25 +436,35 @@ namespace {
 // The threads StartFetchWorker has started and not yet joined. A thread whose
 // run has ended is joined at the next start or count, so that none lingers and
 // a count of 0 means every one has fully gone. Made on first use and never
-// destroyed: a thread given up on may still be running while the process ends.
+// destroyed: a thread given up on may still be running while the process ends;
+// at the exit every one is told to stop and given a moment to do so.
 class WorkerThreads {
  public:
   static WorkerThreads& Get() {
-    static WorkerThreads* const threads = new WorkerThreads();
+    static WorkerThreads* const threads = [] {
+      auto* made = new WorkerThreads();
+      std::atexit([] { Get().Stop(kExitWaitMs); });
+      return made;
+    }();
     return *threads;
   }
 
   bool Start(std::shared_ptr<FetchJob> job) {
     std::lock_guard<std::mutex> lock(mutex_);
     JoinEnded();
+    if (stopped_) return false;
     try {
       threads_.reserve(threads_.size() + 1);
       auto ended = std::make_shared<std::atomic<bool>>(false);
-      std::thread thread([job = std::move(job), ended]() mutable {
+      std::thread thread([this, job, ended]() mutable {
         FetchWorker(std::move(job));
-        ended->store(true, std::memory_order_release);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ended->store(true, std::memory_order_release);
+        }
+        endedOne_.notify_all();
       });
-      threads_.push_back(Worker{std::move(thread), std::move(ended)});
+      threads_.push_back(Worker{std::move(thread), std::move(job), std::move(ended)});
     } catch (const std::exception&) {  // no thread, or no memory to keep it
       return false;
     }
@@ -373,9 +477,32 @@ class WorkerThreads {
     return static_cast<int>(threads_.size());
   }
 
+  // Abandons every job and joins the threads that end within `timeoutMs`;
+  // the others are let go. With `final`, no thread starts afterwards.
+  int Stop(int timeoutMs, bool final = true) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (final) stopped_ = true;
+    for (Worker& worker : threads_) worker.job->Abandon();
+    endedOne_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+      return std::all_of(threads_.begin(), threads_.end(),
+                         [](const Worker& worker) { return worker.ended->load(std::memory_order_acquire); });
+    });
+    JoinEnded();
+    if (final) {
+      for (Worker& worker : threads_) worker.thread.detach();
+      const int left = static_cast<int>(threads_.size());
+      threads_.clear();
+      return left;
+    }
+    return static_cast<int>(threads_.size());
+  }
+
  private:
+  static constexpr int kExitWaitMs = 2000;
+
   struct Worker {
     std::thread thread;
+    std::shared_ptr<FetchJob> job;
     std::shared_ptr<std::atomic<bool>> ended;
   };
 
@@ -388,7 +515,9 @@ class WorkerThreads {
   }
 
   std::mutex mutex_;
+  std::condition_variable endedOne_;
   std::vector<Worker> threads_;
+  bool stopped_ = false;
 };
 
 }  // namespace
@@ -404,3 +533,7 @@ void ClearFetchCookies() {
 }
 
 int RunningFetchWorkers() { return WorkerThreads::Get().Running(); }
+
+int StopFetchWorkers(int timeoutMs) { return WorkerThreads::Get().Stop(timeoutMs, false); }
+
+void SetFetchCertificateFile(std::string file) { ClientState::Get().SetCertificateFile(std::move(file)); }

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 
+#include "fetch/fetch_limits.h"
 #include "fetch/fetch_record.h"
 #include "text/memory_file.h"
 
@@ -21,6 +24,13 @@ class FetchJob {
   explicit FetchJob(std::function<void()> onFinished = {});
 
   MemoryFile buffer;
+
+  // Set by the caller before the worker starts: the largest body the worker
+  // takes; a larger one ends the request as if no response had arrived.
+  std::int64_t bodyLimit = kDefaultBodyLimit;
+  // Written by the worker before Finish(), read by the caller after it: why
+  // the request failed or its body is cut short, in English; empty otherwise.
+  std::string failure;
 
   // True once the worker has written its results back (acquire).
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
@@ -68,3 +78,14 @@ void ClearFetchCookies();
 // How many threads started by StartFetchWorker have not yet ended; those that
 // have are joined first, so 0 means every one has fully gone.
 int RunningFetchWorkers();
+
+// Tells every running worker to stop and joins each one that ends within
+// `timeoutMs`; the number still running. The same runs by itself when the
+// process exits (for at most 2 s, after which no worker starts and those left
+// end with the process), so that no worker is inside the HTTP client while
+// the process takes its libraries down.
+int StopFetchWorkers(int timeoutMs);
+
+// The file of certificates that TLS servers are verified against; empty (the
+// default) is the system's certificate store.
+void SetFetchCertificateFile(std::string file);

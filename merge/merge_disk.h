@@ -8,15 +8,22 @@
 
 #include "platform/system.h"
 
+// The error a merge reports for an input that exists but is not a regular
+// file (a pipe, a socket, a device): outside the range of errno values.
+inline constexpr int kNotARegularFile = 4096;
+
 class MergeDisk {
  public:
   virtual ~MergeDisk() = default;
 
-  // The size in bytes of the file to be read (0 for a pipe or a device, whose
-  // size is unknown); -EISDIR for a directory, -errno when it cannot be examined.
+  // The size in bytes of the file to be read; -EISDIR for a directory,
+  // -kNotARegularFile for anything else that is not a regular file, -errno
+  // when it cannot be examined.
   virtual std::int64_t InputSize(const Path& path) = 0;
 
-  // Opens the file for reading from its start: a handle, or -errno.
+  // Opens the file for reading from its start: a handle, or -errno
+  // (-EISDIR, -kNotARegularFile as for InputSize). Never blocks, whatever
+  // kind of file stands at `path` by then.
   virtual int OpenInput(const Path& path) = 0;
   virtual void CloseInput(int input) = 0;
 

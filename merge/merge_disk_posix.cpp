@@ -38,6 +38,12 @@ Path HiddenNameBeside(const Path& finalPath) {
   return DirectoryOf(finalPath) + "/." + NameOf(finalPath) + suffix;
 }
 
+// 0 for a regular file; -EISDIR for a directory, -kNotARegularFile otherwise.
+int KindError(const struct stat& status) {
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? -EISDIR : -kNotARegularFile;
+}
+
 class PosixMergeDisk : public MergeDisk {
  public:
   explicit PosixMergeDisk(bool unnamedOutputs) : unnamedOutputs_(unnamedOutputs) {}
@@ -45,17 +51,21 @@ class PosixMergeDisk : public MergeDisk {
   std::int64_t InputSize(const Path& path) override {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) return Fail();
-    if (S_ISDIR(status.st_mode)) return -EISDIR;
-    return S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : 0;
+    const int kind = KindError(status);
+    return kind != 0 ? kind : static_cast<std::int64_t>(status.st_size);
   }
 
   int OpenInput(const Path& path) override {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opening a pipe without a writer would wait for one: O_NONBLOCK keeps
+    // the open from waiting, and only a regular file is kept, on which the
+    // flag changes nothing.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return Fail();
     struct stat status;
-    if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    const int kind = ::fstat(fd, &status) == 0 ? KindError(status) : Fail();
+    if (kind != 0) {
       ::close(fd);
-      return -EISDIR;
+      return kind;
     }
     return fd;
   }

@@ -1,10 +1,15 @@
 #include "merge/merge_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 #include "merge/faulty_disk.h"
 #include "merge/merge_test_folder.h"
@@ -101,6 +106,63 @@ TEST_F(MergeFilesTest, UnreadableInputEndsTheMergeAndNamesTheFile) {
     EXPECT_EQ(Content(output_), "earlier") << c.input;
   }
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"folder", "good", "out.mp4"}));
+}
+
+// A socket file at `path`, bound and left without a listener; false on failure.
+bool MakeSocketFile(const Path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof address.sun_path) return false;
+  std::copy(path.begin(), path.end(), address.sun_path);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+TEST_F(MergeFilesTest, OnlyRegularFilesAreReadAndNothingWaitsForAWriter) {
+  folder_.Put("out.mp4", "earlier");
+  const Path good = folder_.Put("good", "g");
+  ASSERT_EQ(::mkfifo(folder_.In("fifo").c_str(), 0600), 0);
+  ASSERT_TRUE(MakeSocketFile(folder_.In("socket")));
+  const struct {
+    const char* name;
+    Path input;
+  } cases[] = {
+      {"a pipe", folder_.In("fifo")},
+      {"a socket", folder_.In("socket")},
+      {"a device", "/dev/null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A merge that waited on the pipe would never end: it runs aside, and a
+    // writer is opened to free it if it has not ended by then.
+    auto merged = std::async(std::launch::async, [&] { return Merge({good, c.input}); });
+    if (merged.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      const int writer = ::open(folder_.In("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+      merged.wait();
+      if (writer >= 0) ::close(writer);
+      FAIL() << "the merge waited for a writer";
+    }
+    const MergeResult result = merged.get();
+    EXPECT_EQ(result.status, MergeStatus::kReadFailed);
+    EXPECT_EQ(result.file, c.input);
+    EXPECT_EQ(result.error, kNotARegularFile);
+    EXPECT_EQ(Content(output_), "earlier");
+  }
+}
+
+TEST_F(MergeFilesTest, OpeningAPipeNeverWaits) {
+  // The kind of file may change between the check and the open.
+  ASSERT_EQ(::mkfifo(folder_.In("fifo").c_str(), 0600), 0);
+  auto opened = std::async(std::launch::async, [&] { return SystemDisk().OpenInput(folder_.In("fifo")); });
+  if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    const int writer = ::open(folder_.In("fifo").c_str(), O_WRONLY | O_NONBLOCK);
+    opened.wait();
+    if (writer >= 0) ::close(writer);
+    FAIL() << "opening the pipe waited for a writer";
+  }
+  EXPECT_EQ(opened.get(), -kNotARegularFile);
 }
 
 TEST_F(MergeFilesTest, UnwritableDirectoryEndsTheMergeAndNamesTheOutput) {

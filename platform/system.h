@@ -39,6 +39,18 @@ Path TempDirectory();
 // file is not created.
 Path TempFileName();
 
+// Creates a new file named `directory` + `prefix` + a hexadecimal number +
+// `suffix`, exclusively and without following a symbolic link, so that no
+// file or link planted under that name is written through; on a clash the
+// next number is tried. Writes the parts and flushes them to the disk. The
+// new file's path; empty when it could not be made or written (nothing is
+// left behind then).
+Path WriteNewFile(const Path& directory, std::string_view prefix, std::string_view suffix,
+                  std::span<const std::string_view> parts);
+
+// WriteNewFile in the temporary directory, named like TempFileName's names.
+Path WriteNewTempFile(std::span<const std::string_view> parts);
+
 // The directory that holds the program's executable, without a trailing "/".
 Path RunDirectory();
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,35 @@ bool MakeDirectories(const Path& directory) {
   ::mkdir(directory.c_str(), 0755);
   struct stat status;
   return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Writes every part to the file; false when a write fails.
+bool WriteParts(int fd, std::span<const std::string_view> parts) {
+  for (std::string_view part : parts) {
+    while (!part.empty()) {
+      const ssize_t put = ::write(fd, part.data(), part.size());
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      part.remove_prefix(static_cast<std::size_t>(put));
+    }
+  }
+  return true;
+}
+
+// How many names WriteNewFile tries before it gives up.
+constexpr std::uint32_t kNameTries = 1u << 16;
+
+// The number the next generated file name starts from: the clock, moved on by
+// each call so that calls within one millisecond start apart.
+std::uint32_t FirstNameNumber() {
+  static std::atomic<std::uint32_t> calls{0};
+  return static_cast<std::uint32_t>(UptimeMs()) + calls.fetch_add(1);
+}
+
+std::string HexName(std::uint32_t n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%x", n);
+  return name;
 }
 
 }  // namespace
@@ -74,34 +104,38 @@ bool WriteWholeFileParts(const Path& path, std::span<const std::string_view> par
   if (path.empty()) return false;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return false;
-  bool written = true;
-  for (std::string_view part : parts) {
-    while (written && !part.empty()) {
-      ssize_t put = ::write(fd, part.data(), part.size());
-      if (put < 0 && errno == EINTR) continue;
-      if (put <= 0) {
-        written = false;
-        break;
-      }
-      part.remove_prefix(static_cast<std::size_t>(put));
-    }
-  }
+  bool written = WriteParts(fd, parts);
   if (::close(fd) != 0) written = false;
   return written;
+}
+
+Path WriteNewFile(const Path& directory, std::string_view prefix, std::string_view suffix,
+                  std::span<const std::string_view> parts) {
+  for (std::uint32_t n = FirstNameNumber(), tries = 0; tries < kNameTries; ++n, ++tries) {
+    const Path candidate = directory + std::string(prefix) + HexName(n) + std::string(suffix);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return Path();
+    bool written = WriteParts(fd, parts) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) written = false;
+    if (written) return candidate;
+    ::unlink(candidate.c_str());
+    return Path();
+  }
+  return Path();
+}
+
+Path WriteNewTempFile(std::span<const std::string_view> parts) {
+  return WriteNewFile(TempDirectory(), "", ".tmp", parts);
 }
 
 Path TempDirectory() { return WithSlash(EnvironmentOr("TMPDIR", "/tmp")); }
 
 Path TempFileName() {
-  static std::uint32_t calls = 0;
-  std::uint32_t n = static_cast<std::uint32_t>(UptimeMs()) + calls++;
   const Path directory = TempDirectory();
-  while (true) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%x", n);
-    Path candidate = directory + name + ".tmp";
+  for (std::uint32_t n = FirstNameNumber();; ++n) {
+    Path candidate = directory + HexName(n) + ".tmp";
     if (!FileExists(candidate)) return candidate;
-    ++n;
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <span>
+#include <string_view>
 #include <filesystem>
 
 namespace {
@@ -58,6 +61,40 @@ TEST_F(SystemFiles, TempFileNamesAreFreshAndDistinct) {
   EXPECT_NE(first, second);
   EXPECT_FALSE(FileExists(second));
   ::unsetenv("TMPDIR");
+}
+
+TEST_F(SystemFiles, NewFilesNeverWriteThroughAPlantedLink) {
+  // Someone who can write to a shared folder guesses the coming names and
+  // plants a link under each of them, pointing at a file of the user's.
+  const Path victim = In("victim");
+  ASSERT_TRUE(WriteWholeFile(victim, Bytes{'m', 'i', 'n', 'e'}));
+  const auto now = static_cast<std::uint32_t>(UptimeMs());
+  for (std::uint32_t n = now; n < now + 3000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%x.tmp", n);
+    std::filesystem::create_symlink(victim, directory_ / name);
+  }
+  ::setenv("TMPDIR", directory_.c_str(), 1);
+  const std::string_view content = "picture";
+  const Path made = WriteNewTempFile(std::span<const std::string_view>(&content, 1));
+  ::unsetenv("TMPDIR");
+
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(made)));
+  EXPECT_EQ(ReadWholeFile(made), (Bytes{'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+  EXPECT_EQ(ReadWholeFile(victim), (Bytes{'m', 'i', 'n', 'e'}));
+}
+
+TEST_F(SystemFiles, NewFilesTakeTheirOwnNames) {
+  const std::string_view content = "x";
+  const std::span<const std::string_view> parts(&content, 1);
+  const Path first = WriteNewFile(directory_.string() + "/", ".lib.", ".part", parts);
+  const Path second = WriteNewFile(directory_.string() + "/", ".lib.", ".part", parts);
+  ASSERT_FALSE(first.empty());
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(directory_.string() + "/.lib.", 0), 0u);
+  EXPECT_EQ(first.substr(first.size() - 5), ".part");
+  EXPECT_TRUE(WriteNewFile(In("missing") + "/", "", "", parts).empty());
 }
 
 TEST_F(SystemFiles, DirectoriesHaveTheirForms) {

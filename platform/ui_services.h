@@ -4,6 +4,7 @@
 // messages on standard error).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
@@ -30,6 +31,18 @@ class UiServices {
   // Style 0 is one OK button and no icon.
   virtual void ShowMessage(std::string_view gbkMessage, int style,
                            std::string_view gbkCaption) = 0;
+
+  // The program is ending: every wait in progress gives up at once and later
+  // ones do not start. Safe from any thread; there is no way back.
+  void EndWaits() {
+    ending_.store(true, std::memory_order_release);
+    Wake();
+  }
+  // True once EndWaits was called.
+  bool Ending() const { return ending_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> ending_{false};
 };
 
 // Services for a process without windows: no events, no clipboard, messages

@@ -84,6 +84,12 @@ Reply Answer(const Request& request) {
   if (target == "/large") {
     return {"HTTP/1.1 200 OK\r\nContent-Length: 8388608\r\nConnection: close\r\n\r\n", 8388608};
   }
+  if (target == "/large-unsized") return {"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", 8388608};
+  if (target == "/header-flood") {
+    std::string flood = "HTTP/1.1 200 OK\r\n";
+    for (int i = 0; i < 2048; ++i) flood += "X-Flood-" + std::to_string(i) + ": " + std::string(1000, 'f') + "\r\n";
+    return {flood + "Content-Length: 2\r\n\r\nok"};
+  }
   if (target == "/slow" || target == "/slower") {
     std::this_thread::sleep_for(std::chrono::milliseconds(target == "/slow" ? 300 : 600));
     return {HttpAnswer(200, "OK", "", target.substr(1))};
@@ -438,6 +444,8 @@ TEST_F(FetchPageTest, ProxyCarriesHttpOnly) {
   FetchOptions options;
   options.proxy = "127.0.0.1:" + std::to_string(proxy.port());
   EXPECT_EQ(AsString(Fetch("/p", options)), "hello");
+  ASSERT_TRUE(proxy.WaitForRequests(1, 10000));
+  ASSERT_TRUE(server.WaitForRequests(1, 10000));
   ASSERT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, server.base() + "/p");
   ASSERT_EQ(server.requests().size(), 1u);
@@ -446,6 +454,7 @@ TEST_F(FetchPageTest, ProxyCarriesHttpOnly) {
   // An https address goes straight to its host, at its own port.
   Text address = "https://127.0.0.1:" + std::to_string(server.port()) + "/p";
   EXPECT_TRUE(FetchPage(address, options).empty());
+  ASSERT_TRUE(server.WaitForRequests(2, 10000));
   EXPECT_EQ(proxy.requests().size(), 1u);
   ASSERT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests()[1].raw.substr(0, 1), "\x16");  // a TLS handshake
@@ -454,10 +463,11 @@ TEST_F(FetchPageTest, ProxyCarriesHttpOnly) {
 TEST_F(FetchPageTest, HttpsConnectsToItsExplicitPort) {
   const std::string hostAndPort = "127.0.0.1:" + std::to_string(server.port());
   // "https://" anywhere in the address makes the request TLS.
+  int made = 0;
   for (const std::string& given : {"https://" + hostAndPort + "/p", "http://" + hostAndPort + "/q?u=https://x/"}) {
     Text address = given;
     EXPECT_TRUE(FetchPage(address, FetchOptions{}).empty()) << given;
-    ASSERT_FALSE(server.requests().empty()) << given;
+    ASSERT_TRUE(server.WaitForRequests(++made, 10000)) << given;
     EXPECT_EQ(server.requests().back().raw.substr(0, 1), "\x16") << given;
   }
   EXPECT_EQ(server.requests().size(), 2u);

@@ -384,6 +384,8 @@ Results Execute(const FetchRecord& record, FetchJob& job) {
   const CURLcode code = Transfer(easy.get(), job);
   if (job.Abandoned()) return {};
   if (reception.failed) return Failed(reception.stopped.empty() ? "out of memory" : reception.stopped);
+  // Headers that never ended are no response at all.
+  if (code != CURLE_OK && !reception.headersEnded) return Failed(FailureOf(code, easy.get()));
   if (code == CURLE_UNSUPPORTED_PROTOCOL) return Failed(FailureOf(code, easy.get()));
   if (!plan.storedCookies) ShareCookies(easy.get(), client.share());
   std::string failure = !reception.stopped.empty() ? reception.stopped : FailureOf(code, easy.get());

@@ -6,20 +6,49 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+
+// One TLS server context, shared by every connection.
+struct TestHttpServer::TlsContext {
+  SSL_CTX* context = nullptr;
+  ~TlsContext() { SSL_CTX_free(context); }
+};
 
 namespace {
+
+// One accepted connection: the socket, and its TLS session on a TLS server.
+struct Connection {
+  int fd = -1;
+  SSL* tls = nullptr;
+
+  ssize_t Receive(char* buffer, std::size_t size) const {
+    if (tls == nullptr) return ::recv(fd, buffer, size, 0);
+    const int got = SSL_read(tls, buffer, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+    return got > 0 ? got : -1;
+  }
+  ssize_t Send(const char* data, std::size_t size) const {
+    if (tls == nullptr) return ::send(fd, data, size, MSG_NOSIGNAL);
+    const int sent = SSL_write(tls, data, static_cast<int>(std::min<std::size_t>(size, INT_MAX)));
+    return sent > 0 ? sent : -1;
+  }
+};
 
 constexpr std::string_view kPatternAlphabet =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_";
 constexpr std::size_t kChunk = std::size_t{1} << 20;  // a multiple of the alphabet's length
 
-bool SendAll(int fd, const char* data, std::size_t size) {
+bool SendAll(const Connection& connection, const char* data, std::size_t size) {
   while (size > 0) {
-    const ssize_t sent = ::send(fd, data, size, MSG_NOSIGNAL);
+    const ssize_t sent = connection.Send(data, size);
     if (sent <= 0) return false;
     data += sent;
     size -= static_cast<std::size_t>(sent);
@@ -27,7 +56,7 @@ bool SendAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
-bool SendPattern(int fd, std::uint64_t count) {
+bool SendPattern(const Connection& fd, std::uint64_t count) {
   static const std::string chunk = PatternBytes(kChunk);
   while (count > 0) {
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
@@ -53,11 +82,11 @@ std::size_t ContentLength(std::string_view head) {
 
 // Reads one request; false when the client sent nothing that looks like one
 // (what it sent is still in raw).
-bool ReadRequest(int fd, TestHttpServer::Request& request) {
+bool ReadRequest(const Connection& fd, TestHttpServer::Request& request) {
   char buffer[65536];
   std::size_t headEnd = std::string::npos;
   while (headEnd == std::string::npos) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t got = fd.Receive(buffer, sizeof buffer);
     if (got <= 0) return false;
     request.raw.append(buffer, static_cast<std::size_t>(got));
     if (!std::isupper(static_cast<unsigned char>(request.raw[0]))) return false;
@@ -73,7 +102,7 @@ bool ReadRequest(int fd, TestHttpServer::Request& request) {
   const std::size_t bodyStart = headEnd + 4;
   const std::size_t length = ContentLength(head);
   while (request.raw.size() < bodyStart + length) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    const ssize_t got = fd.Receive(buffer, sizeof buffer);
     if (got <= 0) break;
     request.raw.append(buffer, static_cast<std::size_t>(got));
   }
@@ -83,7 +112,28 @@ bool ReadRequest(int fd, TestHttpServer::Request& request) {
 
 }  // namespace
 
-TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) {
+TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) { Listen(); }
+
+TestHttpServer::TestHttpServer(Handler handler, const TlsIdentity& identity) : handler_(std::move(handler)) {
+  auto tls = std::make_shared<TlsContext>();
+  tls->context = SSL_CTX_new(TLS_server_method());
+  if (tls->context == nullptr) return;
+  BIO* certificate = BIO_new_mem_buf(identity.certificate.data(), static_cast<int>(identity.certificate.size()));
+  BIO* key = BIO_new_mem_buf(identity.key.data(), static_cast<int>(identity.key.size()));
+  X509* x509 = PEM_read_bio_X509(certificate, nullptr, nullptr, nullptr);
+  EVP_PKEY* pkey = PEM_read_bio_PrivateKey(key, nullptr, nullptr, nullptr);
+  const bool usable = x509 != nullptr && pkey != nullptr && SSL_CTX_use_certificate(tls->context, x509) == 1 &&
+                      SSL_CTX_use_PrivateKey(tls->context, pkey) == 1;
+  X509_free(x509);
+  EVP_PKEY_free(pkey);
+  BIO_free(certificate);
+  BIO_free(key);
+  if (!usable) return;
+  tls_ = std::move(tls);
+  Listen();
+}
+
+void TestHttpServer::Listen() {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0 || ::pipe(stopPipe_) != 0) return;
   const int on = 1;
@@ -118,7 +168,9 @@ TestHttpServer::~TestHttpServer() {
   }
 }
 
-std::string TestHttpServer::base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+std::string TestHttpServer::base() const {
+  return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_);
+}
 
 std::vector<TestHttpServer::Request> TestHttpServer::requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -150,9 +202,17 @@ void TestHttpServer::Accept() {
   }
 }
 
-void TestHttpServer::Serve(int connection) {
+void TestHttpServer::Serve(int socket) {
+  Connection connection{socket, nullptr};
+  if (tls_) {
+    connection.tls = SSL_new(tls_->context);
+    if (connection.tls != nullptr && (SSL_set_fd(connection.tls, socket) != 1 || SSL_accept(connection.tls) != 1)) {
+      SSL_free(connection.tls);
+      connection.tls = nullptr;
+    }
+  }
   Request request;
-  const bool isHttp = ReadRequest(connection, request);
+  const bool isHttp = (!tls_ || connection.tls != nullptr) && ReadRequest(connection, request);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
@@ -165,20 +225,24 @@ void TestHttpServer::Serve(int connection) {
               SendPattern(connection, reply.patternBytes);
   if (open && reply.end == Reply::End::kReset) {
     const linger reset{1, 0};
-    ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
     open = false;
   }
-  if (open && (reply.end == Reply::End::kClose || !isHttp)) ::shutdown(connection, SHUT_WR);
+  if (open && (reply.end == Reply::End::kClose || !isHttp)) {
+    if (connection.tls != nullptr) SSL_shutdown(connection.tls);
+    ::shutdown(socket, SHUT_WR);
+  }
   if (open) {
     // Whatever else the client sends is read and dropped until it closes.
     char buffer[4096];
-    while (::recv(connection, buffer, sizeof buffer, 0) > 0) {
+    while (connection.Receive(buffer, sizeof buffer) > 0) {
     }
   }
+  SSL_free(connection.tls);
   std::lock_guard<std::mutex> lock(mutex_);
   if (open && !stopping_) ++clientCloses_;
-  connections_.erase(std::find(connections_.begin(), connections_.end(), connection));
-  ::close(connection);
+  connections_.erase(std::find(connections_.begin(), connections_.end(), socket));
+  ::close(socket);
   changed_.notify_all();
 }
 
@@ -189,6 +253,16 @@ std::string HttpAnswer(int status, std::string_view reason, std::string_view hea
   answer += "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n";
   answer += body;
   return answer;
+}
+
+const char* const kLoopbackCertificateFile = POLVANE_LOOPBACK_CERTIFICATE;
+
+TestHttpServer::TlsIdentity LoopbackTlsIdentity() {
+  const auto read = [](const char* path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  };
+  return {read(POLVANE_LOOPBACK_CERTIFICATE), read(POLVANE_LOOPBACK_KEY)};
 }
 
 std::string PatternBytes(std::size_t count) {
@@ -220,7 +294,7 @@ TestHttpServer::Reply ForwardRequest(const TestHttpServer::Request& request) {
   std::string forwarded = request.raw;
   forwarded.replace(request.method.size() + 1, request.target.size(), path.empty() ? "/" : path);
   TestHttpServer::Reply reply;
-  if (SendAll(upstream, forwarded.data(), forwarded.size())) {
+  if (SendAll(Connection{upstream, nullptr}, forwarded.data(), forwarded.size())) {
     char buffer[65536];
     ssize_t got;
     while ((got = ::recv(upstream, buffer, sizeof buffer, 0)) > 0) {

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,8 +36,17 @@ class TestHttpServer {
 
   using Handler = std::function<Reply(const Request&)>;
 
+  // A server certificate and its key, PEM text.
+  struct TlsIdentity {
+    std::string certificate;
+    std::string key;
+  };
+
   // Listens on a free port of 127.0.0.1; port() is 0 when that failed.
   explicit TestHttpServer(Handler handler);
+  // The same speaking TLS with `identity` on every connection; port() is 0
+  // when the identity is refused.
+  TestHttpServer(Handler handler, const TlsIdentity& identity);
   // Stops listening, drops every connection and waits for the server's threads.
   ~TestHttpServer();
 
@@ -44,7 +54,7 @@ class TestHttpServer {
   TestHttpServer& operator=(const TestHttpServer&) = delete;
 
   int port() const { return port_; }
-  // "http://127.0.0.1:PORT"
+  // "http://127.0.0.1:PORT", or "https://..." for a TLS server
   std::string base() const;
 
   // The requests received so far, in order of arrival.
@@ -59,10 +69,13 @@ class TestHttpServer {
   bool WaitForClientCloses(int count, int timeoutMs);
 
  private:
+  void Listen();
   void Accept();
   void Serve(int connection);
 
   Handler handler_;
+  struct TlsContext;
+  std::shared_ptr<TlsContext> tls_;  // null for plain HTTP
   int listener_ = -1;
   int stopPipe_[2] = {-1, -1};
   int port_ = 0;
@@ -80,6 +93,12 @@ class TestHttpServer {
 // "\r\n"), Content-Length and "Connection: close", then the body.
 std::string HttpAnswer(int status, std::string_view reason, std::string_view headers,
                        std::string_view body);
+
+// The identity of the loopback TLS server of the tests: a certificate for
+// 127.0.0.1 that TLS clients trust when told to trust the file at
+// kLoopbackCertificateFile.
+TestHttpServer::TlsIdentity LoopbackTlsIdentity();
+extern const char* const kLoopbackCertificateFile;
 
 // The bytes generated for Reply::patternBytes, from the first on.
 std::string PatternBytes(std::size_t count);

@@ -25,14 +25,16 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-ProgramRun RunLinks(const std::vector<std::string>& arguments) {
+// Runs polvane-links with the arguments; its standard output goes to
+// `outputPath` when one is given.
+ProgramRun RunLinks(const std::vector<std::string>& arguments, const std::string& outputPath = "") {
   // Tests run side by side in separate processes: each has files of its own.
   const std::string stem = testing::TempDir() + "links-" + std::to_string(getpid());
   const std::string outPath = stem + ".out";
   const std::string errPath = stem + ".err";
   pid_t child = fork();
   if (child == 0) {
-    std::freopen(outPath.c_str(), "w", stdout);
+    std::freopen(outputPath.empty() ? outPath.c_str() : outputPath.c_str(), "w", stdout);
     std::freopen(errPath.c_str(), "w", stderr);
     std::vector<char*> argv = {const_cast<char*>(POLVANE_LINKS_PATH)};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -79,6 +81,12 @@ TEST(PolvaneLinks, SaysWhyNothingWasFound) {
   ProgramRun run = RunLinks({"--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
+  // A service puts its reason in the title.
+  EXPECT_EQ(run.err, "polvane-links: the answer holds no download links; the service says: t\n");
+
+  service.SetPage("<html>nothing here</html>");
+  run = RunLinks({"--service", service.base(), "v"});
+  EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "polvane-links: the answer holds no download links\n");
 
   service.SetPage("");
@@ -92,7 +100,28 @@ TEST(PolvaneLinks, SaysWhyNothingWasFound) {
   EXPECT_EQ(run.err, "polvane-links: no answer from the service within the time limit\n");
 }
 
+TEST(PolvaneLinks, AddressesAndTitlesStayOnTheirRowInUtf8) {
+  FakeService service;
+  service.SetPage(Page(Gbk("第一\t集\n"), {"http://a/" + Gbk("视频") + ".flv"}));
+  const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1\t第一\\t集\\n\thttp://a/视频.flv\n");
+}
+
+TEST(PolvaneLinks, AFailedWriteIsAnError) {
+  FakeService service;
+  service.SetPage(Page("t", {"http://a/1"}));
+  const ProgramRun run = RunLinks({"--service", service.base(), "v"}, "/dev/full");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("cannot write the rows"), std::string::npos) << run.err;
+}
+
 TEST(PolvaneLinks, UsageErrorsAndHelp) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{""}, {"--", ""}}) {
+    const ProgramRun empty = RunLinks(arguments);
+    EXPECT_EQ(empty.exitCode, 2);
+    EXPECT_NE(empty.err.find("ADDRESS is empty"), std::string::npos) << empty.err;
+  }
   ProgramRun run = RunLinks({});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("usage: polvane-links"), std::string::npos);

@@ -77,5 +77,9 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
     error = "no ADDRESS given";
     return std::nullopt;
   }
+  if (haveAddress && options.address.empty()) {
+    error = "ADDRESS is empty";
+    return std::nullopt;
+  }
   return options;
 }

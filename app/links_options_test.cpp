@@ -34,6 +34,8 @@ TEST(ParseLinksOptions, RefusesUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"a", "b"},
+      {""},
+      {"--", ""},
       {"--bogus", "a"},
       {"--service"},
       {"--service", "ftp://h", "a"},

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdio>
+#include <string>
 
 #include "app/outer_geometry.h"
 #include "app/program_state.h"
@@ -127,9 +129,13 @@ void MainWindow::AnalyzeAddress() {
   const unsigned generation = ++analysisGeneration_;
   SetBusy(true);
   resultsList_->clear();
-  Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), queryPrefix_);
+  std::string failure;
+  Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), queryPrefix_, std::nullopt, &failure);
   // The program is ending: nothing more is shown.
   if (Ui().Ending()) return;
+  // The window shows what the answer says; why a request failed goes to the
+  // terminal, for whoever started the program from one.
+  if (!failure.empty()) std::fprintf(stderr, "polvane: the analysis failed: %s\n", failure.c_str());
   // A newer analysis ran while this one waited: its rows stand, this answer goes.
   if (generation != analysisGeneration_) return;
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,32 @@ TEST_F(MainWindowTest, NewestAnalysisWins) {
   EXPECT_EQ(window.windowTitle(), QStringLiteral("new"));
   EXPECT_FALSE(window.busyPicture()->isVisible());
   EXPECT_EQ(service.targets().size(), 2u);
+}
+
+TEST_F(MainWindowTest, ClosingWhileAnAnalysisWaitsEndsItAtOnce) {
+  FakeService service;
+  service.SetPage(Page("late", {"http://late/1"}));
+  service.SetSilent(true);
+  MainWindow window(service.queryPrefix());
+  window.show();
+  window.setWindowTitle(QStringLiteral("before"));
+  window.addressBox()->setText(QStringLiteral("v"));
+  // As in the program: the click inside the event loop, the close inside the
+  // analysis's wait. (The close alone ends the loop; the application's own
+  // quit on the last window would reach the next test's loops.)
+  QGuiApplication::setQuitOnLastWindowClosed(false);
+  QTimer::singleShot(0, &window, [&] { window.analyzeButton()->click(); });
+  QTimer::singleShot(200, &window, [&] { window.close(); });
+  QElapsedTimer waited;
+  waited.start();
+  EXPECT_EQ(QCoreApplication::exec(), 0);
+  // Not the 60 s of the time limit: the close ends the wait and the loop,
+  // and nothing more is shown.
+  EXPECT_LT(waited.elapsed(), 5000);
+  QGuiApplication::setQuitOnLastWindowClosed(true);
+  EXPECT_TRUE(services_.Ending());
+  EXPECT_EQ(window.windowTitle(), QStringLiteral("before"));
+  EXPECT_EQ(window.RowCount(), 0);
 }
 
 TEST_F(MainWindowTest, CopyAddressTakesTheSelectedRow) {

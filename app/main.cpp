@@ -9,6 +9,7 @@
 #include "app/main_window.h"
 #include "app/merge_command.h"
 #include "app/program_state.h"
+#include "app/qt_translations.h"
 #include "app/qt_ui_services.h"
 #include "platform/system.h"
 
@@ -38,6 +39,9 @@ int main(int, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
+  if (InstallQtChineseTranslations(application) == nullptr) {
+    std::fprintf(stderr, "polvane: Qt's Chinese translations are not installed; standard dialogs speak English\n");
+  }
   QtUiServices services;
   InstallUiServices(&services);
 

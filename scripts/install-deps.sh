@@ -3,8 +3,10 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  libpcre2-dev libicu-dev libcurl4-openssl-dev
-  qt6-base-dev qt6-webengine-dev libgl-dev fonts-noto-cjk
+  libpcre2-dev libicu-dev libcurl4-openssl-dev libssl-dev
+  # https needs a certificate store; libcurl only recommends it.
+  ca-certificates
+  qt6-base-dev qt6-webengine-dev libgl-dev fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 curl xvfb xauth x11-utils openbox wmctrl

@@ -53,6 +53,8 @@ Path PathOfUri(std::string_view uri) {
       if (byte == '\0') return Path();
       path.push_back(byte);
       i += 2;
+    } else if (uri[i] == '\0') {
+      return Path();  // a raw zero byte would cut the name short where it is opened
     } else {
       path.push_back(uri[i]);
     }

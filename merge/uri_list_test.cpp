@@ -20,6 +20,8 @@ TEST(LocalPathsFromUriList, DecodesEachLocalFile) {
       {"# a comment\r\nfile:///a\r\n\r\n", {"/a"}},
       {"http://host/a\r\nfile://otherhost/b\r\nfile:relative\r\n", {}},
       {"file:///a%00b\r\nfile:///c\r\n", {"/c"}},
+      // A raw zero byte would cut the name short where it is opened: "/".
+      {std::string("file:///\0etc\r\nfile:///c\r\n", 25), {"/c"}},
       {"file:///100%\r\nfile:///x%4\r\n", {"/100%", "/x%4"}},
       {"file:///a?query#fragment\r\n", {"/a"}},
       {"", {}},

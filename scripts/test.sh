@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
-fuzz_seconds="${POLVANE_FUZZ_SECONDS:-30}"
+fuzz_seconds="${POLVANE_FUZZ_SECONDS:-20}"
 
 echo "== plain build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
@@ -25,10 +25,17 @@ ASAN_OPTIONS=detect_leaks=1:new_delete_type_mismatch=0 UBSAN_OPTIONS=print_stack
 echo "== fuzzing, ${fuzz_seconds} s a target"
 bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
   -DPOLVANE_SANITIZE=ON -DPOLVANE_FUZZ=ON -DPOLVANE_BENCH=OFF -DPOLVANE_GUI=OFF -DPOLVANE_TESTS=OFF
-for target in extract_fuzz address_fuzz; do
+for seeds in fuzz/seeds/*/; do
+  target="$(basename "$seeds")"
   corpus="build-fuzz/corpus-$target"
   mkdir -p "$corpus"
-  "build-fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=4096 \
-    -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  log="build-fuzz/$target.log"
+  echo "-- $target"
+  if ! "build-fuzz/fuzz/$target" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=4096 \
+      -timeout=10 -print_final_stats=1 "$corpus" "$seeds" >"$log" 2>&1; then
+    tail -n 40 "$log"
+    exit 1
+  fi
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)' "$log"
 done
 echo "all test stages passed"

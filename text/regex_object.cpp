@@ -29,8 +29,11 @@ namespace {
 
 constexpr std::size_t kJitStackLimit = 16 * 1024 * 1024;
 // The engine's step budget per match. Its default cuts off a single lazy group
-// that spans a few million characters, which whole pages on one line need.
-constexpr std::uint32_t kMatchLimit = 0xFFFFFFFFu;
+// that spans a few million characters, which whole pages on one line need; a
+// budget of a hundred million still lets a pattern that backtracks without
+// end (such as "(a+)+$") fail within a fraction of a second instead of
+// holding the program for hours.
+constexpr std::uint32_t kMatchLimit = 100'000'000u;
 
 pcre2_code* Compile(std::u16string_view pattern, bool ignoreCase, bool multiline) {
   pcre2_compile_context* context = pcre2_compile_context_create(nullptr);

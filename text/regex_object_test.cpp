@@ -45,6 +45,17 @@ TEST(RegexObject, MalformedPatternFailsSilently) {
   EXPECT_EQ(regex.PatternText(), "(abc");
 }
 
+TEST(RegexObject, EndlessBacktrackingFailsInsteadOfHanging) {
+  // Each start would take about 2^40 steps without the engine's budget.
+  RegexObject regex;
+  EXPECT_FALSE(regex.Search("(a+)+$", std::string(40, 'a') + "b"));
+  EXPECT_EQ(regex.MatchCount(), 0);
+  // A lazy group across a whole page on one line is still found.
+  const std::string page = "<a href=\"" + std::string(4'000'000, 'x') + "\" target=\"_blank\"";
+  ASSERT_TRUE(regex.Search("<a href=\"(.*?)\" target=\"_blank\"", page));
+  EXPECT_EQ(regex.MatchCount(), 1);
+}
+
 TEST(RegexObject, ReadsOutsideTheRangesAreEmpty) {
   RegexObject regex;
   EXPECT_EQ(regex.PatternText(), "");

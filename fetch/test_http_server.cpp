@@ -189,6 +189,17 @@ bool TestHttpServer::WaitForClientCloses(int count, int timeoutMs) {
                            [&] { return clientCloses_ >= count; });
 }
 
+void TestHttpServer::JoinEnded() {
+  for (const std::thread::id id : ended_) {
+    const auto thread = std::find_if(serving_.begin(), serving_.end(),
+                                     [id](const std::thread& serving) { return serving.get_id() == id; });
+    if (thread == serving_.end()) continue;
+    thread->join();
+    serving_.erase(thread);
+  }
+  ended_.clear();
+}
+
 void TestHttpServer::Accept() {
   for (;;) {
     pollfd watched[2] = {{listener_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
@@ -197,6 +208,7 @@ void TestHttpServer::Accept() {
     const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
     std::lock_guard<std::mutex> lock(mutex_);
+    JoinEnded();
     connections_.push_back(connection);
     serving_.emplace_back(&TestHttpServer::Serve, this, connection);
   }
@@ -243,6 +255,7 @@ void TestHttpServer::Serve(int socket) {
   if (open && !stopping_) ++clientCloses_;
   connections_.erase(std::find(connections_.begin(), connections_.end(), socket));
   ::close(socket);
+  ended_.push_back(std::this_thread::get_id());
   changed_.notify_all();
 }
 

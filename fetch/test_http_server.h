@@ -71,6 +71,8 @@ class TestHttpServer {
  private:
   void Listen();
   void Accept();
+  // Joins the threads that have marked their end in ended_; mutex_ held.
+  void JoinEnded();
   void Serve(int connection);
 
   Handler handler_;
@@ -85,7 +87,10 @@ class TestHttpServer {
   std::vector<Request> requests_;
   std::vector<int> connections_;
   int clientCloses_ = 0;
+  // One thread per connection; those whose connection has ended are joined
+  // as the next one arrives, so that a long run keeps no dead threads' stacks.
   std::vector<std::thread> serving_;
+  std::vector<std::thread::id> ended_;
   std::thread accepting_;
 };
 

@@ -444,6 +444,9 @@ class WorkerThreads {
  public:
   static WorkerThreads& Get() {
     static WorkerThreads* const threads = [] {
+      // The client's libraries set up their own exit work when they start:
+      // started first, theirs runs after ours, once every worker is gone.
+      ClientState::Get();
       auto* made = new WorkerThreads();
       std::atexit([] { Get().Stop(kExitWaitMs); });
       return made;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -115,6 +116,9 @@ bool ReadRequest(const Connection& fd, TestHttpServer::Request& request) {
 TestHttpServer::TestHttpServer(Handler handler) : handler_(std::move(handler)) { Listen(); }
 
 TestHttpServer::TestHttpServer(Handler handler, const TlsIdentity& identity) : handler_(std::move(handler)) {
+  // TLS writes to the socket without MSG_NOSIGNAL: a client that leaves in
+  // the middle of a handshake must not end the test process.
+  std::signal(SIGPIPE, SIG_IGN);
   auto tls = std::make_shared<TlsContext>();
   tls->context = SSL_CTX_new(TLS_server_method());
   if (tls->context == nullptr) return;

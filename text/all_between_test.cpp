@@ -40,7 +40,7 @@ TEST(AllBetween, CollectsEveryFragmentInOrder) {
       {"both kept with limit", "[1]", "[", "]", {.maxLength = 5, .prefix = "<", .suffix = ">", .keepLeft = true, .keepRight = true},
        {"[<1>"}},
       {"right kept with limit", "[1]", "[", "]", {.maxLength = 5, .keepRight = true}, {"1]"}},
-      {"double-byte fragments", "[" + Gbk("视频") + "]", "[", "]", {}, {Gbk("视频")}},
+      {"double-byte fragments", Text("[").append(Gbk("视频")).append("]"), "[", "]", {}, {Gbk("视频")}},
       {"right delimiter ending in a backslash", "a\\", "a", "\\", {}, {}},
   };
   for (const BetweenCase& c : cases) {

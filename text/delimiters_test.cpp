@@ -38,7 +38,7 @@ TEST(TextBetween, CutsBetweenTheFirstLeftAndTheNextRight) {
 }
 
 TEST(TextBetween, QuoteTokenLeavesTheSubjectAlone) {
-  const std::string subject = "a" + Gbk("#引号") + "b\"c\"";
+  const std::string subject = std::string("a").append(Gbk("#引号")).append("b\"c\"");
   EXPECT_EQ(TextBetween(subject, Gbk("#引号"), Gbk("#引号")), "c");
 }
 

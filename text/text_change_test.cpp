@@ -29,7 +29,7 @@ TEST(ReplaceText, ReplacesLeftToRightWithoutOverlap) {
       {"abc", "", "-", 1, -1, false, "abc"},
       // The trail byte 'a' of a double-byte character is never replaced.
       {"\xB0\x61" "a", "a", "-", 1, -1, false, "\xB0\x61-"},
-      {Gbk("中文中"), Gbk("中"), "z", 1, -1, false, "z" + Gbk("文") + "z"},
+      {Gbk("中文中"), Gbk("中"), "z", 1, -1, false, std::string("z").append(Gbk("文")).append("z")},
   };
   for (const ReplaceCase& c : cases) {
     EXPECT_EQ(ReplaceText(c.text, c.fragment, c.replacement, c.start, c.count, c.caseSensitive),

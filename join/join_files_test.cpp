@@ -191,7 +191,7 @@ TEST_F(JoinFilesTest, JoinsPartsIntoOnePlayableFile) {
       {"three FLV parts", {"b1.flv", "b2.flv", "b3.flv"}, "joined.flv", false},
       {"three TS segments", {"s0.ts", "s1.ts", "s2.ts"}, "joined.ts", true},
       {"two Matroska parts", {"c1.mkv", "c2.mkv"}, "joined.mkv", true},
-      {"one part", {"a2.mp4"}, "joined.mp4", false},
+      {"one part", {"a2.mp4"}, "joined.mp4", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   libpcre2-dev libicu-dev libcurl4-openssl-dev
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   qt6-base-dev qt6-webengine-dev libgl-dev fonts-noto-cjk
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

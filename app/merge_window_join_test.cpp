@@ -3,6 +3,10 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QUrl>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -163,6 +167,22 @@ TEST_F(MergeWindowJoinTest, MovedRowsAreRenumberedAndMergedInTheirNewOrder) {
   window.MergeFiles();
   WaitForMergeEnd(window);
   EXPECT_EQ(Content(run_.In(kMergedName + "ts")), "cab");
+}
+
+TEST_F(MergeWindowJoinTest, FilesDroppedOnTheListStillReachTheWindow) {
+  MergeWindow window(run_.path());
+  window.show();
+  QWidget* list = window.fileList()->viewport();
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QStringLiteral("/v/a.flv"))});
+  const QPoint at(20, 20);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list, &drop);
+  QApplication::processEvents();
+  EXPECT_EQ(Rows(window), std::vector<std::string>{"/v/a.flv"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // MergeWindow: files dropped on it are listed, and "合并" joins them end to
-// end into one file in the program's directory.
+// end into one file in the program's directory, byte for byte or, when
+// chosen, by container into one playable video.
 #pragma once
 
 #include <QWidget>

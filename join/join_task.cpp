@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-JoinTask::JoinTask(std::vector<Path> parts, Path output) : parts_(std::move(parts)), output_(std::move(output)) {
+JoinTask::JoinTask(std::vector<Path> parts, Path output, std::function<void(std::int64_t)> onPacket)
+    : parts_(std::move(parts)), output_(std::move(output)) {
+  progress_.onPacket = std::move(onPacket);
   thread_ = std::thread([this] {
     result_ = JoinFiles(parts_, output_, progress_);
     finished_.store(true);

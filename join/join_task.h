@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -10,8 +11,9 @@
 
 class JoinTask {
  public:
-  // Starts joining `parts` into `output` at once.
-  JoinTask(std::vector<Path> parts, Path output);
+  // Starts joining `parts` into `output` at once. `onPacket`, when given,
+  // runs on the joining thread after each packet (JoinProgress::onPacket).
+  JoinTask(std::vector<Path> parts, Path output, std::function<void(std::int64_t)> onPacket = {});
   // Cancels the join and waits for its thread.
   ~JoinTask();
 

@@ -163,7 +163,7 @@ void MergeWindow::MergeFiles() {
   // The rows as they stand now, after any sorting or dragging.
   const std::vector<Path> rows = ListedPaths();
   if (Kind() == MergeKind::kByContainer) {
-    joinTask_ = std::make_unique<JoinTask>(rows, JoinedFilePath(outputDirectory_, rows));
+    joinTask_ = std::make_unique<JoinTask>(rows, JoinedFilePath(outputDirectory_, rows), joinPacketHook_);
   } else {
     task_ = std::make_unique<MergeTask>(rows, MergedFilePath(outputDirectory_, rows), disk_);
   }

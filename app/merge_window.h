@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,10 @@ class MergeWindow : public QWidget {
   MergeKind Kind() const;
   void SetKind(MergeKind kind);
 
+  // Runs on the joining thread after each packet of a join by container;
+  // for tests that act while a join is under way. Set before MergeFiles.
+  void SetJoinPacketHook(std::function<void(std::int64_t)> hook) { joinPacketHook_ = std::move(hook); }
+
   // Puts the rows in the order of the last number in their file names
   // (PartNumberOrder: names without a number last) and numbers them anew.
   // The user may still move rows by dragging them.
@@ -108,6 +113,7 @@ class MergeWindow : public QWidget {
   MergeList list_;
   std::unique_ptr<MergeTask> task_;
   std::unique_ptr<JoinTask> joinTask_;
+  std::function<void(std::int64_t)> joinPacketHook_;
 
   QTreeWidget* fileList_;
   QLabel* hint_;

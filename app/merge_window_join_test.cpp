@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QUrl>
+#include <atomic>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -17,6 +18,7 @@
 #include "app/qt_ui_services.h"
 #include "join/join_test_tools.h"
 #include "merge/merge_test_folder.h"
+#include "merge/test_gate.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -126,21 +128,30 @@ TEST_F(MergeWindowJoinTest, AMismatchIsToldAndWritesNothing) {
   EXPECT_EQ(messages_[0].style, kErrorStyle);
 }
 
-TEST_F(MergeWindowJoinTest, CancelledJoinLeavesNoHalfFile) {
+TEST_F(MergeWindowJoinTest, CancelledJoinLeavesNothingAndSaysNothing) {
+  const Path earlier = run_.Put(kMergedName + "flv", "earlier");
   MergeWindow window(run_.path());
   window.show();
+  Gate gate;
+  std::atomic<bool> held{false};
+  // The first packet written holds the join until the test lets it go.
+  window.SetJoinPacketHook([&](std::int64_t) {
+    if (!held.exchange(true)) gate.Wait();
+  });
   window.AddDroppedFiles({parts_->In("视频 - 1.flv"), parts_->In("视频 - 2.flv")});
   window.SetKind(MergeWindow::MergeKind::kByContainer);
   window.mergeButton()->click();
-  // Cancelled at once: whether it was still examining or already writing,
-  // nothing is left.
+  EXPECT_EQ(window.mergeButton()->text(), QStringLiteral("取消"));
+  EXPECT_TRUE(window.progressBar()->isVisible());
+  gate.WaitUntilSomeoneWaits();
   window.mergeButton()->click();
+  gate.Open();
   WaitForMergeEnd(window);
-  EXPECT_TRUE(run_.Names().empty() || run_.Names() == std::vector<std::string>{kMergedName + "flv"});
-  if (run_.Names().empty()) {
-    EXPECT_TRUE(messages_.empty());
-  }
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(Content(earlier), "earlier");
+  EXPECT_EQ(run_.Names(), std::vector<std::string>{kMergedName + "flv"});
   EXPECT_EQ(window.mergeButton()->text(), QStringLiteral("合并"));
+  EXPECT_FALSE(window.progressBar()->isVisible());
 }
 
 TEST_F(MergeWindowJoinTest, SortButtonOrdersRowsByTheirLastNumber) {

@@ -12,7 +12,7 @@ target_sources(polvane_app PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/window_list.h
   ${CMAKE_CURRENT_LIST_DIR}/window_list_qt.cpp
 )
-target_link_libraries(polvane_app PUBLIC polvane_merge)
+target_link_libraries(polvane_app PUBLIC polvane_merge polvane_join)
 
 if(POLVANE_TESTS)
   # Windows on the offscreen platform; message boxes never block.
@@ -20,6 +20,7 @@ if(POLVANE_TESTS)
     ${CMAKE_CURRENT_LIST_DIR}/merge_command_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/qt_test_main.cpp
     ${CMAKE_CURRENT_LIST_DIR}/merge_window_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/merge_window_join_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/owner_message_box_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/owner_window_test.cpp
     ${PROJECT_SOURCE_DIR}/merge/faulty_disk.cpp

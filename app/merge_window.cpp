@@ -1,6 +1,7 @@
 #include "app/merge_window.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -15,8 +16,11 @@
 
 #include "app/outer_geometry.h"
 #include "app/owner_message_box.h"
+#include "app/qt_text.h"
+#include "join/join_message.h"
 #include "merge/merge_message.h"
 #include "merge/merged_name.h"
+#include "merge/part_order.h"
 #include "merge/uri_list.h"
 #include "platform/ui_services.h"
 
@@ -27,6 +31,12 @@ constexpr std::string_view kShortcutMessage = "\xC7\xEB\xB2\xBB\xD2\xAA\xCD\xCF\
 constexpr std::string_view kShortcutTitle = "FileError";
 // "合并失败" in GBK.
 constexpr std::string_view kFailureCaption = "\xBA\xCF\xB2\xA2\xCA\xA7\xB0\xDC";
+
+// "按字节合并", "按格式合并（可播放）" and "按序号排序" in GBK.
+constexpr std::string_view kByBytes = "\xB0\xB4\xD7\xD6\xBD\xDA\xBA\xCF\xB2\xA2";
+constexpr std::string_view kByContainer =
+    "\xB0\xB4\xB8\xF1\xCA\xBD\xBA\xCF\xB2\xA2\xA3\xA8\xBF\xC9\xB2\xA5\xB7\xC5\xA3\xA9";
+constexpr std::string_view kSortByNumber = "\xB0\xB4\xD0\xF2\xBA\xC5\xC5\xC5\xD0\xF2";
 
 constexpr std::string_view kUriListType = "text/uri-list";
 constexpr int kPathRole = Qt::UserRole;
@@ -80,6 +90,13 @@ MergeWindow::MergeWindow(Path outputDirectory, MergeDisk& disk)
   fileList_->setUniformRowHeights(true);
   fileList_->header()->setSectionsMovable(false);
   fileList_->header()->setStretchLastSection(false);
+  // Rows are moved by dragging them within the list; files dragged in from
+  // outside still reach the window's own drop handling.
+  fileList_->setDragDropMode(QAbstractItemView::InternalMove);
+  fileList_->setDefaultDropAction(Qt::MoveAction);
+  fileList_->setDropIndicatorShown(true);
+  connect(fileList_->model(), &QAbstractItemModel::rowsInserted, this, [this] { RenumberRows(); },
+          Qt::QueuedConnection);
 
   hint_ = new QLabel(QStringLiteral("直接拖放文件即可"), this);
   hint_->setObjectName(QStringLiteral("标签2"));
@@ -91,6 +108,19 @@ MergeWindow::MergeWindow(Path outputDirectory, MergeDisk& disk)
   progressBar_->setGeometry(8, 184, 296, 24);
   progressBar_->setRange(0, 1000);
   progressBar_->hide();
+
+  // Beside the hint's text, in the free part of its line.
+  kindChoice_ = new QComboBox(this);
+  kindChoice_->setObjectName(QStringLiteral("组合框1"));
+  kindChoice_->setGeometry(120, 184, 152, 24);
+  kindChoice_->addItem(FromGbk(kByBytes));
+  kindChoice_->addItem(FromGbk(kByContainer));
+  kindChoice_->setCurrentIndex(static_cast<int>(MergeKind::kBytes));
+
+  sortButton_ = new QPushButton(FromGbk(kSortByNumber), this);
+  sortButton_->setObjectName(QStringLiteral("按钮2"));
+  sortButton_->setGeometry(276, 184, 80, 24);
+  connect(sortButton_, &QPushButton::clicked, this, [this] { SortByPartNumber(); });
 
   mergeButton_ = new QPushButton(QStringLiteral("合并"), this);
   mergeButton_->setObjectName(QStringLiteral("按钮1"));
@@ -108,7 +138,10 @@ MergeWindow::MergeWindow(Path outputDirectory, MergeDisk& disk)
   connect(pollTimer_, &QTimer::timeout, this, [this] { PollMerge(); });
 }
 
-MergeWindow::~MergeWindow() { task_.reset(); }
+MergeWindow::~MergeWindow() {
+  task_.reset();
+  joinTask_.reset();
+}
 
 void MergeWindow::AddDroppedFiles(const std::vector<Path>& dropped) {
   const int firstNew = list_.Count();
@@ -116,7 +149,9 @@ void MergeWindow::AddDroppedFiles(const std::vector<Path>& dropped) {
   for (int row = firstNew; row < list_.Count(); ++row) {
     const Path& path = list_.Rows()[static_cast<std::size_t>(row)];
     auto* item = new QTreeWidgetItem(fileList_);
-    item->setText(0, QString::number(row + 1));
+    // Rows are dragged between rows, never into one another.
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled);
+    item->setText(0, QString::number(fileList_->topLevelItemCount()));
     item->setText(1, QFile::decodeName(PathBytes(path)));
     item->setData(1, kPathRole, PathBytes(path));
   }
@@ -125,16 +160,70 @@ void MergeWindow::AddDroppedFiles(const std::vector<Path>& dropped) {
 
 void MergeWindow::MergeFiles() {
   if (Merging()) return;
-  const std::vector<Path>& rows = list_.Rows();
-  task_ = std::make_unique<MergeTask>(rows, MergedFilePath(outputDirectory_, rows), disk_);
+  // The rows as they stand now, after any sorting or dragging.
+  const std::vector<Path> rows = ListedPaths();
+  if (Kind() == MergeKind::kByContainer) {
+    joinTask_ = std::make_unique<JoinTask>(rows, JoinedFilePath(outputDirectory_, rows), joinPacketHook_);
+  } else {
+    task_ = std::make_unique<MergeTask>(rows, MergedFilePath(outputDirectory_, rows), disk_);
+  }
   ShowMerging(true);
 }
 
 void MergeWindow::CancelMerge() {
   if (task_ != nullptr) task_->Cancel();
+  if (joinTask_ != nullptr) joinTask_->Cancel();
+}
+
+MergeWindow::MergeKind MergeWindow::Kind() const { return static_cast<MergeKind>(kindChoice_->currentIndex()); }
+
+void MergeWindow::SetKind(MergeKind kind) { kindChoice_->setCurrentIndex(static_cast<int>(kind)); }
+
+void MergeWindow::SortByPartNumber() {
+  const std::vector<Path> paths = ListedPaths();
+  const std::vector<std::size_t> order = PartNumberOrder(paths);
+  std::vector<QTreeWidgetItem*> items;
+  while (fileList_->topLevelItemCount() > 0) items.push_back(fileList_->takeTopLevelItem(0));
+  for (const std::size_t index : order) fileList_->addTopLevelItem(items[index]);
+  RenumberRows();
+}
+
+void MergeWindow::RenumberRows() {
+  for (int row = 0; row < fileList_->topLevelItemCount(); ++row) {
+    QTreeWidgetItem* item = fileList_->topLevelItem(row);
+    const QString number = QString::number(row + 1);
+    if (item->text(0) != number) item->setText(0, number);
+  }
+}
+
+std::vector<Path> MergeWindow::ListedPaths() const {
+  std::vector<Path> paths;
+  for (int row = 0; row < RowCount(); ++row) paths.push_back(RowPath(row));
+  return paths;
+}
+
+void MergeWindow::PollJoin() {
+  progressBar_->setValue(joinTask_->Permille());
+  if (!joinTask_->Finished()) return;
+  const JoinResult result = joinTask_->Wait();
+  joinTask_.reset();
+  ShowMerging(false);
+  switch (result.status) {
+    case JoinStatus::kJoined: ShowMessage(MergedMessage()); break;
+    case JoinStatus::kCancelled: break;
+    case JoinStatus::kUnreadable:
+    case JoinStatus::kRefused:
+    case JoinStatus::kMismatch:
+    case JoinStatus::kWriteFailed: ShowMessage(JoinFailureMessage(result), kErrorStyle, kFailureCaption); break;
+  }
+  emit joinEnded(result.status);
 }
 
 void MergeWindow::PollMerge() {
+  if (joinTask_ != nullptr) {
+    PollJoin();
+    return;
+  }
   if (task_ == nullptr) return;
   progressBar_->setValue(task_->Permille());
   if (!task_->Finished()) return;
@@ -154,6 +243,8 @@ void MergeWindow::ShowMerging(bool merging) {
   hint_->setVisible(!merging);
   progressBar_->setValue(0);
   progressBar_->setVisible(merging);
+  kindChoice_->setVisible(!merging);
+  sortButton_->setVisible(!merging);
   mergeButton_->setText(merging ? QStringLiteral("取消") : QStringLiteral("合并"));
   if (merging) {
     pollTimer_->start();
@@ -189,6 +280,7 @@ void MergeWindow::dropEvent(QDropEvent* event) {
 void MergeWindow::closeEvent(QCloseEvent* event) {
   // Closing gives up a running merge; nothing of it stays behind.
   task_.reset();
+  joinTask_.reset();
   ShowMerging(false);
   QWidget::closeEvent(event);
 }

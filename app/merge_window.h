@@ -1,15 +1,19 @@
 // MergeWindow: files dropped on it are listed, and "合并" joins them end to
-// end into one file in the program's directory.
+// end into one file in the program's directory, byte for byte or, when
+// chosen, by container into one playable video.
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "join/join_task.h"
 #include "merge/merge_disk.h"
 #include "merge/merge_list.h"
 #include "merge/merge_task.h"
 
+class QComboBox;
 class QLabel;
 class QMimeData;
 class QProgressBar;
@@ -37,8 +41,13 @@ class MergeWindow : public QWidget {
   // front window says so, once per drop.
   void AddDroppedFiles(const std::vector<Path>& dropped);
 
-  // Starts joining the listed files, in list order, into MergedFilePath in
-  // the output directory. While that runs, the bar shows how far it is and
+  // How "合并" joins the listed files: byte for byte (the default), or by
+  // container into one playable file.
+  enum class MergeKind { kBytes = 0, kByContainer = 1 };
+
+  // Starts joining the listed files, in list order: byte for byte into
+  // MergedFilePath in the output directory, or, when the choice says so, by
+  // container into JoinedFilePath there. While that runs, the bar shows how far it is and
   // the button cancels it; the window stays responsive. At the end a message
   // says it worked or which file failed and why; a cancelled merge leaves no
   // file and says nothing. Does nothing while a merge runs.
@@ -46,9 +55,22 @@ class MergeWindow : public QWidget {
   // Stops a running merge; the output is left as it was before.
   void CancelMerge();
   // True from MergeFiles until the merge's end has been told.
-  bool Merging() const { return task_ != nullptr; }
+  bool Merging() const { return task_ != nullptr || joinTask_ != nullptr; }
   // The merge under way; null when none runs. For watching it only.
   const MergeTask* runningMerge() const { return task_.get(); }
+
+  // The kind of merge "合并" starts, as chosen in the window.
+  MergeKind Kind() const;
+  void SetKind(MergeKind kind);
+
+  // Runs on the joining thread after each packet of a join by container;
+  // for tests that act while a join is under way. Set before MergeFiles.
+  void SetJoinPacketHook(std::function<void(std::int64_t)> hook) { joinPacketHook_ = std::move(hook); }
+
+  // Puts the rows in the order of the last number in their file names
+  // (PartNumberOrder: names without a number last) and numbers them anew.
+  // The user may still move rows by dragging them.
+  void SortByPartNumber();
 
   // The path listed in the row (0-based) in the system's encoding; empty
   // outside the rows.
@@ -62,10 +84,16 @@ class MergeWindow : public QWidget {
   QLabel* hint() const { return hint_; }
   QPushButton* mergeButton() const { return mergeButton_; }
   QProgressBar* progressBar() const { return progressBar_; }
+  // The choice between the byte join and the join by container, and the
+  // button that sorts the rows by their numbers; both hidden while a merge runs.
+  QComboBox* kindChoice() const { return kindChoice_; }
+  QPushButton* sortButton() const { return sortButton_; }
 
  signals:
   // A merge has ended and its message, if any, has been shown.
   void mergeEnded(MergeStatus status);
+  // A join by container has ended and its message, if any, has been shown.
+  void joinEnded(JoinStatus status);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -75,16 +103,23 @@ class MergeWindow : public QWidget {
 
  private:
   void PollMerge();
+  void PollJoin();
   void ShowMerging(bool merging);
+  void RenumberRows();
+  std::vector<Path> ListedPaths() const;
 
   const Path outputDirectory_;
   MergeDisk& disk_;
   MergeList list_;
   std::unique_ptr<MergeTask> task_;
+  std::unique_ptr<JoinTask> joinTask_;
+  std::function<void(std::int64_t)> joinPacketHook_;
 
   QTreeWidget* fileList_;
   QLabel* hint_;
   QPushButton* mergeButton_;
   QProgressBar* progressBar_;
+  QComboBox* kindChoice_;
+  QPushButton* sortButton_;
   QTimer* pollTimer_;
 };

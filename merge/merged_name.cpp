@@ -27,3 +27,17 @@ Path MergedFilePath(const Path& runDirectory, std::span<const Path> rows) {
   }
   return path;
 }
+
+Path JoinedFilePath(const Path& runDirectory, std::span<const Path> rows) {
+  Path path = runDirectory;
+  if (path.empty() || path.back() != '/') path.push_back('/');
+  path += MergedNameOnDisk();
+  if (!rows.empty()) {
+    const Path& first = rows[0];
+    const std::size_t slash = first.rfind('/');
+    const std::size_t nameStart = slash == Path::npos ? 0 : slash + 1;
+    const std::size_t dot = first.rfind('.');
+    if (dot != Path::npos && dot > nameStart) path.append(first, dot + 1);
+  }
+  return path;
+}

@@ -34,4 +34,22 @@ TEST(MergedFilePath, AddsNoSecondSlash) {
   EXPECT_EQ(MergedFilePath("/run/", std::vector<Path>{}), "/run/" + kName);
 }
 
+TEST(JoinedFilePath, TakesTheExtensionFromTheFirstRowsName) {
+  const struct {
+    const char* name;
+    std::vector<Path> rows;
+    Path expected;
+  } cases[] = {
+      {"no rows", {}, "/run/" + kName},
+      {"first row", {"/v/one.mp4", "/v/two.flv"}, "/run/" + kName + "mp4"},
+      {"last dot of the name", {"/v/clip.part1.MKV"}, "/run/" + kName + "MKV"},
+      {"dot in a folder only", {"/v.d/plain"}, "/run/" + kName},
+      {"hidden name without extension", {"/v/.ts"}, "/run/" + kName},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(JoinedFilePath("/run", c.rows), c.expected);
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@ packages=(
   libpcre2-dev libicu-dev libcurl4-openssl-dev libssl-dev
   # https needs a certificate store; libcurl only recommends it.
   ca-certificates
+  libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   qt6-base-dev qt6-webengine-dev libgl-dev fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

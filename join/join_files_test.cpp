@@ -1,0 +1,340 @@
+#include "join/join_files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "join/join_test_tools.h"
+#include "merge/merge_test_folder.h"
+#include "text/code_page.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 25;
+
+const std::vector<std::string> kH264Aac = {"-c:v", "libx264", "-g", "25", "-c:a", "aac"};
+
+struct Packet {
+  int stream = 0;
+  std::string dts;  // as ffprobe writes it; "N/A" when missing
+  double start = 0;  // presentation time, seconds
+  double end = 0;    // presentation time plus duration, seconds
+};
+
+// The file's duration in seconds, as ffprobe reads it; -1 when it cannot.
+double Duration(const Path& path) {
+  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+  if (run.exitCode != 0 || run.out.empty()) return -1;
+  return std::atof(run.out.c_str());
+}
+
+std::string FormatName(const Path& path) {
+  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", path});
+  std::string name = run.out;
+  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+  return name;
+}
+
+std::vector<Packet> Packets(const Path& path) {
+  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,dts,pts_time,duration_time",
+                               "-of", "compact=p=0", path});
+  std::vector<Packet> packets;
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty()) continue;
+    std::map<std::string, std::string> fields;
+    std::istringstream parts(line);
+    std::string field;
+    while (std::getline(parts, field, '|')) {
+      const std::size_t equals = field.find('=');
+      if (equals != std::string::npos) fields[field.substr(0, equals)] = field.substr(equals + 1);
+    }
+    Packet packet;
+    packet.stream = std::atoi(fields["stream_index"].c_str());
+    packet.dts = fields["dts"];
+    packet.start = std::atof(fields["pts_time"].c_str());
+    packet.end = packet.start + std::atof(fields["duration_time"].c_str());
+    packets.push_back(packet);
+  }
+  return packets;
+}
+
+// The time from the first packet's start to the last packet's end, in
+// seconds: the stretch a player shows. (ffprobe's duration of an FLV file
+// also counts the time before its first packet.)
+double Span(const std::vector<Packet>& packets) {
+  if (packets.empty()) return 0;
+  double start = packets.front().start;
+  double end = packets.front().end;
+  for (const Packet& packet : packets) {
+    start = std::min(start, packet.start);
+    end = std::max(end, packet.end);
+  }
+  return end - start;
+}
+
+// What `ffmpeg -v error -i FILE -f null -` says about decoding the file: empty
+// when it decodes to the end without a complaint.
+std::string DecodeErrors(const Path& path) {
+  const ToolRun run = RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"});
+  if (run.exitCode != 0) return "exit " + std::to_string(run.exitCode) + ": " + run.err;
+  return run.err;
+}
+
+// The names of the top-level boxes of an MP4 file, in order.
+std::vector<std::string> TopLevelBoxes(const Path& path) {
+  std::vector<std::string> boxes;
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return boxes;
+  unsigned char header[16];
+  long at = 0;
+  while (std::fseek(file, at, SEEK_SET) == 0 && std::fread(header, 1, 8, file) == 8) {
+    std::uint64_t size = (std::uint64_t{header[0]} << 24) | (header[1] << 16) | (header[2] << 8) | header[3];
+    boxes.emplace_back(reinterpret_cast<char*>(header + 4), 4);
+    if (size == 1) {
+      if (std::fread(header + 8, 1, 8, file) != 8) break;
+      size = 0;
+      for (int i = 8; i < 16; ++i) size = (size << 8) | header[i];
+    }
+    if (size < 8) break;
+    at += static_cast<long>(size);
+  }
+  std::fclose(file);
+  return boxes;
+}
+
+std::string Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8); }
+std::string Utf8(const std::string& gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
+
+class JoinFilesTest : public ::testing::Test {
+ protected:
+  // The parts are made once for all tests of the suite.
+  static void SetUpTestSuite() {
+    parts_ = new TestFolder();
+    const auto make = [](const std::string& name, double seconds, const std::string& size,
+                         const std::vector<std::string>& codecs, int rate = 44100) {
+      ASSERT_TRUE(MakePart(parts_->In(name), seconds, size, codecs, rate)) << name;
+    };
+    make("a1.mp4", 2, "160x120", kH264Aac);
+    make("a2.mp4", 1.5, "160x120", kH264Aac);
+    make("a3.mp4", 2.5, "160x120", kH264Aac);
+    make("b1.flv", 2, "160x120", kH264Aac);
+    make("b2.flv", 1, "160x120", kH264Aac);
+    make("b3.flv", 2, "160x120", kH264Aac);
+    make("c1.mkv", 2, "160x120", {"-c:v", "mpeg4", "-c:a", "mp2"});
+    make("c2.mkv", 1.5, "160x120", {"-c:v", "mpeg4", "-c:a", "mp2"});
+    make("wide.mp4", 1, "320x240", kH264Aac);
+    make("mpeg4.mp4", 1, "160x120", {"-c:v", "mpeg4", "-c:a", "aac"});
+    make("rate.mp4", 1, "160x120", kH264Aac, 22050);
+    make("other.flv", 1, "160x120", kH264Aac);
+    make("front.mp4", 2, "160x120", {"-c:v", "libx264", "-c:a", "aac", "-movflags", "+faststart"});
+    // Three segments of one recording, their times running on from one to the next.
+    const ToolRun segments = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "testsrc=duration=6:size=160x120:rate=25", "-f", "lavfi", "-i",
+                                      "sine=duration=6:sample_rate=44100", "-c:v", "libx264", "-g", "25", "-c:a",
+                                      "aac", "-shortest", "-f", "segment", "-segment_time", "2",
+                                      parts_->In("s%d.ts")});
+    ASSERT_EQ(segments.exitCode, 0) << segments.err;
+    const ToolRun tone = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
+                                  "aac", parts_->In("tone.m4a")});
+    ASSERT_EQ(tone.exitCode, 0) << tone.err;
+    parts_->Put("notes.txt", "not a video at all\n");
+    parts_->Put("empty.mp4", "");
+    CutInHalf("a1.mp4", "cut.mp4");
+    CutInHalf("front.mp4", "cutfront.mp4");
+    CutInHalf("b1.flv", "cut.flv");
+    CutInHalf("c1.mkv", "cut.mkv");
+  }
+  static void TearDownTestSuite() {
+    delete parts_;
+    parts_ = nullptr;
+  }
+
+  static void CutInHalf(const std::string& from, const std::string& to) {
+    const std::string content = Content(parts_->In(from));
+    parts_->Put(to, content.substr(0, content.size() / 2));
+  }
+
+  static Path Part(const std::string& name) { return parts_->In(name); }
+  static std::vector<Path> PartsNamed(const std::vector<std::string>& names) {
+    std::vector<Path> paths;
+    for (const std::string& name : names) paths.push_back(Part(name));
+    return paths;
+  }
+
+  static TestFolder* parts_;
+  TestFolder out_;
+};
+
+TestFolder* JoinFilesTest::parts_ = nullptr;
+
+TEST_F(JoinFilesTest, JoinsPartsIntoOnePlayableFile) {
+  const struct {
+    const char* name;
+    std::vector<std::string> parts;
+    std::string output;
+    // ffprobe's duration is the span of the packets, so durations add up too.
+    // (An MP4 part's duration leaves out the sound that only primes the
+    // decoder, which the later parts keep in the joined file; an FLV part's
+    // counts the time before its first packet.)
+    bool durationIsSpan;
+  } cases[] = {
+      {"three MP4 parts", {"a1.mp4", "a2.mp4", "a3.mp4"}, "joined.mp4", false},
+      {"three FLV parts", {"b1.flv", "b2.flv", "b3.flv"}, "joined.flv", false},
+      {"three TS segments", {"s0.ts", "s1.ts", "s2.ts"}, "joined.ts", true},
+      {"two Matroska parts", {"c1.mkv", "c2.mkv"}, "joined.mkv", true},
+      {"one part", {"a2.mp4"}, "joined.mp4", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder out;
+    const Path output = out.In(c.output);
+    const std::vector<Path> parts = PartsNamed(c.parts);
+    JoinProgress progress;
+    const JoinResult result = JoinFiles(parts, output, progress);
+    ASSERT_EQ(result.status, JoinStatus::kJoined) << Utf8(result.message);
+    EXPECT_EQ(result.file, output);
+    EXPECT_TRUE(result.message.empty());
+    EXPECT_EQ(out.Names(), std::vector<std::string>{c.output});
+    EXPECT_EQ(progress.done.load(), progress.total.load());
+
+    double duration = 0;
+    double span = 0;
+    std::size_t packets = 0;
+    for (const Path& part : parts) {
+      duration += Duration(part);
+      const std::vector<Packet> partPackets = Packets(part);
+      span += Span(partPackets);
+      packets += partPackets.size();
+    }
+    const std::vector<Packet> joined = Packets(output);
+    EXPECT_NEAR(Span(joined), span, kFrame);
+    if (c.durationIsSpan) {
+      EXPECT_NEAR(Duration(output), duration, kFrame);
+    }
+    EXPECT_EQ(FormatName(output), FormatName(parts.front()));
+    EXPECT_EQ(joined.size(), packets);
+    std::map<int, double> lastDts;
+    for (std::size_t i = 0; i < joined.size(); ++i) {
+      if (joined[i].dts == "N/A") continue;
+      const double dts = std::atof(joined[i].dts.c_str());
+      auto last = lastDts.find(joined[i].stream);
+      if (last != lastDts.end()) {
+        EXPECT_GE(dts, last->second) << "packet " << i << " of stream " << joined[i].stream;
+      }
+      lastDts[joined[i].stream] = dts;
+    }
+    EXPECT_EQ(lastDts.size(), 2u);
+    EXPECT_EQ(DecodeErrors(output), "");
+  }
+}
+
+TEST_F(JoinFilesTest, MP4OutputHasItsIndexAtTheFront) {
+  const Path output = out_.In("joined.mp4");
+  JoinProgress progress;
+  ASSERT_EQ(JoinFiles(PartsNamed({"a1.mp4", "a2.mp4"}), output, progress).status, JoinStatus::kJoined);
+  const std::vector<std::string> boxes = TopLevelBoxes(output);
+  const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+  const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+  ASSERT_NE(moov, boxes.end());
+  ASSERT_NE(mdat, boxes.end());
+  EXPECT_LT(moov, mdat);
+}
+
+TEST_F(JoinFilesTest, RefusesPartsThatCannotBeJoinedAndWritesNothing) {
+  ASSERT_EQ(::mkfifo(out_.In("pipe.mp4").c_str(), 0600), 0);
+  ::mkdir(out_.In("folder.mp4").c_str(), 0700);
+  const struct {
+    const char* name;
+    std::vector<Path> parts;
+    JoinStatus status;
+    Path file;
+    std::string message;  // UTF-8
+  } cases[] = {
+      {"other picture size", {Part("a1.mp4"), Part("a2.mp4"), Part("wide.mp4")}, JoinStatus::kMismatch,
+       Part("wide.mp4"), "第 1 路流的画面大小不同（320x240，第一个文件是 160x120）"},
+      {"other codec", {Part("a1.mp4"), Part("mpeg4.mp4")}, JoinStatus::kMismatch, Part("mpeg4.mp4"),
+       "第 1 路流的编码不同（mpeg4，第一个文件是 h264）"},
+      {"other sample rate", {Part("a1.mp4"), Part("rate.mp4")}, JoinStatus::kMismatch, Part("rate.mp4"),
+       "第 2 路流的采样率不同（22050 Hz，第一个文件是 44100 Hz）"},
+      {"other container", {Part("a1.mp4"), Part("other.flv")}, JoinStatus::kMismatch, Part("other.flv"),
+       "容器格式不同（flv，第一个文件是 mp4）"},
+      {"sound only", {Part("a1.mp4"), Part("tone.m4a")}, JoinStatus::kRefused, Part("tone.m4a"), "文件中没有视频"},
+      {"cut-off MP4", {Part("a1.mp4"), Part("cut.mp4")}, JoinStatus::kRefused, Part("cut.mp4"),
+       "文件不完整或已损坏"},
+      {"cut-off MP4 with its index in front", {Part("front.mp4"), Part("cutfront.mp4")}, JoinStatus::kRefused,
+       Part("cutfront.mp4"), "文件不完整，可能没有下载完"},
+      {"cut-off FLV", {Part("b1.flv"), Part("cut.flv")}, JoinStatus::kRefused, Part("cut.flv"),
+       "文件不完整，可能没有下载完"},
+      {"cut-off Matroska", {Part("c1.mkv"), Part("cut.mkv")}, JoinStatus::kRefused, Part("cut.mkv"),
+       "文件不完整，可能没有下载完"},
+      {"empty file", {Part("a1.mp4"), Part("empty.mp4")}, JoinStatus::kRefused, Part("empty.mp4"), "文件是空的"},
+      {"no video", {Part("notes.txt"), Part("a1.mp4")}, JoinStatus::kRefused, Part("notes.txt"),
+       "不是视频文件（无法识别它的格式）"},
+      {"missing file", {Part("a1.mp4"), Part("gone.mp4")}, JoinStatus::kUnreadable, Part("gone.mp4"),
+       "文件或文件夹不存在"},
+      {"folder", {Part("a1.mp4"), out_.In("folder.mp4")}, JoinStatus::kUnreadable, out_.In("folder.mp4"),
+       "这是一个文件夹"},
+      {"pipe", {Part("a1.mp4"), out_.In("pipe.mp4")}, JoinStatus::kUnreadable, out_.In("pipe.mp4"),
+       "这不是一个普通文件"},
+      {"nothing listed", {}, JoinStatus::kRefused, Path(), "没有要合并的文件"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder out;
+    const Path output = out.Put("joined.mp4", "earlier");
+    JoinProgress progress;
+    const JoinResult result = JoinFiles(c.parts, output, progress);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.file, c.file);
+    EXPECT_EQ(result.message, Gbk(c.message));
+    EXPECT_EQ(Content(output), "earlier");
+    EXPECT_EQ(out.Names(), std::vector<std::string>{"joined.mp4"});
+  }
+}
+
+TEST_F(JoinFilesTest, CancelMidwayLeavesNothing) {
+  const Path output = out_.In("joined.flv");
+  const std::vector<Path> parts = PartsNamed({"b1.flv", "b2.flv", "b3.flv"});
+  const std::int64_t firstSize = static_cast<std::int64_t>(std::filesystem::file_size(parts[0]));
+  JoinProgress progress;
+  bool cancelledInSecondPart = false;
+  progress.onPacket = [&](std::int64_t done) {
+    if (done > firstSize && !progress.cancel.load()) {
+      cancelledInSecondPart = true;
+      progress.cancel.store(true);
+    }
+  };
+  const JoinResult result = JoinFiles(parts, output, progress);
+  EXPECT_TRUE(cancelledInSecondPart);
+  EXPECT_EQ(result.status, JoinStatus::kCancelled);
+  EXPECT_TRUE(result.message.empty());
+  EXPECT_TRUE(out_.Names().empty());
+}
+
+TEST_F(JoinFilesTest, CancelBeforeTheStartLeavesNothing) {
+  JoinProgress progress;
+  progress.cancel.store(true);
+  const JoinResult result = JoinFiles(PartsNamed({"a1.mp4", "a2.mp4"}), out_.In("joined.mp4"), progress);
+  EXPECT_EQ(result.status, JoinStatus::kCancelled);
+  EXPECT_TRUE(out_.Names().empty());
+}
+
+TEST_F(JoinFilesTest, AMissingOutputFolderIsAWriteFailure) {
+  const Path output = out_.In("nowhere/joined.mp4");
+  JoinProgress progress;
+  const JoinResult result = JoinFiles(PartsNamed({"a1.mp4"}), output, progress);
+  EXPECT_EQ(result.status, JoinStatus::kWriteFailed);
+  EXPECT_EQ(result.file, output);
+  EXPECT_EQ(result.message, Gbk("文件或文件夹不存在"));
+}
+
+}  // namespace

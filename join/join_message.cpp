@@ -1,0 +1,17 @@
+#include "join/join_message.h"
+
+#include "text/code_page.h"
+
+Text JoinFailureMessage(const JoinResult& result) {
+  switch (result.status) {
+    case JoinStatus::kJoined:
+    case JoinStatus::kCancelled: return Text();
+    case JoinStatus::kWriteFailed:
+      return Utf8ToAnsi("无法写入文件“") + Utf8ToAnsi(result.file) + Utf8ToAnsi("”：") + result.message;
+    case JoinStatus::kUnreadable:
+    case JoinStatus::kRefused:
+    case JoinStatus::kMismatch: break;
+  }
+  if (result.file.empty()) return Utf8ToAnsi("无法按格式合并：") + result.message;
+  return Utf8ToAnsi("无法按格式合并“") + Utf8ToAnsi(result.file) + Utf8ToAnsi("”：") + result.message;
+}

@@ -30,6 +30,8 @@ class TestHttpServer {
     };
     std::string bytes;             // sent as they stand
     std::uint64_t patternBytes = 0;  // then this many generated body bytes
+    std::uint64_t patternOffset = 0;  // the first of them is PatternBytes' byte at this offset
+    std::uint64_t bytesPerSecond = 0;  // everything sent at most this fast; 0: no limit
     End end = End::kClose;
   };
 
@@ -81,8 +83,9 @@ class TestHttpServer {
 std::string HttpAnswer(int status, std::string_view reason, std::string_view headers,
                        std::string_view body);
 
-// The bytes generated for Reply::patternBytes, from the first on.
-std::string PatternBytes(std::size_t count);
+// The bytes generated for Reply::patternBytes, from the first on (or from
+// byte `offset` on).
+std::string PatternBytes(std::size_t count, std::uint64_t offset = 0);
 
 // What a forward proxy does with a request for an absolute "http://" target:
 // sends it on to that host with the target in origin form, and answers with

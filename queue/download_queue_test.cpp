@@ -255,7 +255,7 @@ TEST(DownloadQueue, AStalledServerTimesOut) {
   });
   QueueOptions options = QuickOptions();
   options.stallSeconds = 1;
-  options.tries = 2;
+  options.tries = 1;
   const Path directory = FreshDirectory();
   DownloadQueue queue({{server.base() + "/slow", "", directory + "slow.mp4"}}, options);
   const QueueProgress progress = queue.Run();

@@ -34,7 +34,8 @@ class FileServer {
  public:
   explicit FileServer(std::uint64_t patternBytesPerSecond = 0);
 
-  // Serves `file` at `path` ("/a.mp4"); returns its full address.
+  // Serves `file` at `path` ("/a.mp4"); returns its full address. Paths are
+  // compared with their %XX decoded.
   std::string Add(const std::string& path, ServedFile file);
 
   // The content served at an added path, all of it.

@@ -1,10 +1,14 @@
 // polvane-links: the analysis without a window. Prints the rows that the
 // windowed program would list for an address.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "analysis/answer_page.h"
+#include "app/links_download.h"
+#include "app/links_formats.h"
 #include "app/links_options.h"
 #include "fetch/fetch_page.h"
 #include "text/code_page.h"
@@ -76,6 +80,10 @@ int main(int argc, char** argv) {
     if (options->json) PrintRows(rows, true);
     return 1;
   }
+  if (!options->downloadDirectory.empty()) {
+    return DownloadRows(rows.rows, options->downloadDirectory, stdout, stderr, isatty(2) ? stderr : nullptr);
+  }
+  if (PrintExport(options->format, rows.rows, stdout)) return 0;
   PrintRows(rows, options->json);
   return 0;
 }

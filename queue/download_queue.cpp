@@ -521,13 +521,16 @@ struct DownloadQueue::Impl {
     Keep(item);
   }
 
-  // Closes a stopped item's part file and notes which ranges arrived.
+  // Closes a stopped item's part file and notes which ranges arrived; removes
+  // both when nothing arrived.
   void Keep(Item& item) {
     if (item.file < 0) return;
     disk.Close(item.file);
     item.file = -1;
     if (item.Arrived() == 0) {
+      // Nothing to keep: no empty file is left behind.
       disk.Remove(item.rangesPath);
+      disk.Remove(item.partPath);
       return;
     }
     std::string noted = std::string(kRangesHeading) + "\n" + std::to_string(item.total) + "\n";

@@ -8,7 +8,8 @@
 // becomes "NAME (2).ext", ...). When an item stops before it is complete
 // (failure, pause at exit, cancel), what arrived stays in TARGET.part and the
 // ranges that arrived are noted in TARGET.part.ranges, so a later queue with
-// the same target fetches only the rest.
+// the same target fetches only the rest. An item of which nothing arrived
+// leaves neither file.
 #pragma once
 
 #include <cstdint>

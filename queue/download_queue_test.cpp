@@ -210,6 +210,7 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
       EXPECT_EQ(item.figures.total, item.figures.bytes);
     } else {
       EXPECT_FALSE(FileExists(directory + "out.mp4"));
+      EXPECT_FALSE(FileExists(directory + "out.mp4.part"));
     }
     if (row.check) row.check(server, item);
   }

@@ -352,7 +352,7 @@ struct DownloadQueue::Impl {
       Range range;
       while (valid && lines >> range.start >> range.end >> range.got) {
         valid = range.start >= 0 && range.got >= 0 && (range.end < 0 || range.got <= range.Length()) &&
-                range.start + range.got <= partSize;
+                (range.got == 0 || range.start + range.got <= partSize);
         range.done = range.end >= 0 && range.got == range.Length();
         ranges.push_back(range);
       }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "queue/test_file_server.h"
@@ -272,6 +273,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   const Path directory = FreshDirectory();
   const Path target = directory + "big.mp4";
   std::int64_t arrived = 0;
+  std::vector<std::pair<std::int64_t, std::int64_t>> kept;  // first and last byte of what arrived
   {
     FaultyQueueDisk disk;
     disk.writeFailsAfter = 700000;
@@ -283,6 +285,19 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
     EXPECT_TRUE(FileExists(target + ".part"));
     EXPECT_TRUE(FileExists(target + ".part.ranges"));
     arrived = progress.items[0].figures.bytes;
+    // "polvane ranges 1", the total, then "START END GOT" a line.
+    std::istringstream record(Read(target + ".part.ranges"));
+    std::string heading;
+    std::getline(record, heading);
+    std::int64_t total = 0, start = 0, end = 0, got = 0;
+    record >> total;
+    EXPECT_EQ(total, 2 << 20);
+    std::int64_t noted = 0;
+    while (record >> start >> end >> got) {
+      if (got > 0) kept.push_back({start, start + got - 1});
+      noted += got;
+    }
+    EXPECT_EQ(noted, arrived);
     EXPECT_GT(arrived, 0);
     EXPECT_LE(arrived, 700000);
   }
@@ -292,16 +307,54 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   const QueueProgress progress = again.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
   EXPECT_TRUE(Read(target) == server.Content("/big"));
-  // Only the missing bytes were asked for again.
-  std::int64_t asked = 0;
+  // No byte that had arrived was asked for again.
   const std::vector<TestHttpServer::Request> requests = second.server().requests();
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    long long first = 0, last = 0;
-    ASSERT_EQ(std::sscanf(RequestHeader(requests[i], "Range").c_str(), "bytes=%lld-%lld", &first, &last), 2)
-        << RequestHeader(requests[i], "Range");
-    asked += last - first + 1;
+  EXPECT_FALSE(requests.empty());
+  for (const TestHttpServer::Request& request : requests) {
+    long long first = 0, last = (2 << 20) - 1;
+    const std::string range = RequestHeader(request, "Range");
+    ASSERT_GE(std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last), 1) << range;
+    for (const auto& [keptFirst, keptLast] : kept) {
+      EXPECT_TRUE(last < keptFirst || first > keptLast) << range << " kept " << keptFirst << "-" << keptLast;
+    }
   }
-  EXPECT_EQ(asked, (2 << 20) - arrived);
+}
+
+TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
+  const std::string content = DistinctBytes(300000);
+  std::string part = content;
+  std::fill(part.begin() + 50000, part.begin() + 200000, 'x');  // what had not arrived
+  struct Row {
+    const char* name;
+    std::string record;
+    std::vector<std::string> ranges;  // asked for, in any order
+  };
+  const std::vector<Row> rows = {
+      {"three ranges", "polvane ranges 1\n300000\n0 99999 50000\n100000 199999 0\n200000 299999 100000\n",
+       {"bytes=100000-199999", "bytes=50000-99999"}},
+      {"a broken record: from the start", "polvane ranges 1\n300000\n0 99999 999999\n", {"bytes=0-"}},
+      {"another program's record", "something else\n", {"bytes=0-"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FileServer server;
+    const std::string address = server.Add("/f", {content});
+    const Path target = FreshDirectory() + "f.mp4";
+    ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part", part), 0);
+    ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part.ranges", row.record), 0);
+    QueueOptions options = QuickOptions();
+    options.smallestRange = 1 << 20;  // no splitting
+    DownloadQueue queue({{address, "", target}}, options);
+    const QueueProgress progress = queue.Run();
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_TRUE(Read(target) == content);
+    std::vector<std::string> asked;
+    for (const TestHttpServer::Request& request : server.server().requests()) {
+      asked.push_back(RequestHeader(request, "Range"));
+    }
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, row.ranges);
+  }
 }
 
 TEST(DownloadQueue, OtherErrnosAreNamedToo) {

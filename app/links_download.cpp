@@ -9,33 +9,7 @@
 #include <thread>
 
 #include "queue/file_names.h"
-
-namespace {
-
-std::string Size(double bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  int unit = 0;
-  while (bytes >= 1024 && unit < 4) {
-    bytes /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, unit == 0 ? "%.0f %s" : "%.1f %s", bytes, units[unit]);
-  return text;
-}
-
-std::string Duration(double seconds) {
-  const long whole = static_cast<long>(seconds + 0.5);
-  char text[32];
-  if (whole >= 3600) {
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", whole / 3600, whole / 60 % 60, whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  }
-  return text;
-}
-
-}  // namespace
+#include "queue/progress_text.h"
 
 std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, const std::string& directory) {
   std::vector<DownloadItem> items;
@@ -60,10 +34,10 @@ std::string ProgressLine(const QueueProgress& progress) {
                                     [](const ItemProgress& item) { return item.state == ItemState::kFailed; });
   std::string line = std::to_string(done) + "/" + std::to_string(progress.items.size()) + " files";
   if (failed > 0) line += ", " + std::to_string(failed) + " failed";
-  line += "  " + Size(static_cast<double>(progress.total.bytes));
-  if (progress.total.total >= 0) line += " of " + Size(static_cast<double>(progress.total.total));
-  line += "  " + Size(progress.total.bytesPerSecond) + "/s";
-  if (progress.total.secondsLeft >= 0) line += "  " + Duration(progress.total.secondsLeft) + " left";
+  line += "  " + SizeText(static_cast<double>(progress.total.bytes));
+  if (progress.total.total >= 0) line += " of " + SizeText(static_cast<double>(progress.total.total));
+  line += "  " + SpeedText(progress.total.bytesPerSecond);
+  if (progress.total.secondsLeft >= 0) line += "  " + DurationText(progress.total.secondsLeft) + " left";
   if (progress.paused) line += "  paused";
   return line;
 }

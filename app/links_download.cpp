@@ -8,24 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "queue/file_names.h"
+#include "exports/queue_items.h"
 #include "queue/progress_text.h"
-
-std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, const std::string& directory) {
-  std::vector<DownloadItem> items;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const AddressRow& row = rows[i];
-    const std::string name = PartFileName(row.title, static_cast<int>(i) + 1, row.address);
-    const Path target = FreeFileName(directory, name, [&](const Path& path) {
-      return FileExists(path) || std::any_of(items.begin(), items.end(),
-                                             [&](const DownloadItem& item) { return item.target == path; });
-    });
-    DownloadItem item{row.address, row.headers, target};
-    item.extensionFromType = ExtensionOfAddress(row.address).empty();
-    items.push_back(std::move(item));
-  }
-  return items;
-}
 
 std::string ProgressLine(const QueueProgress& progress) {
   const auto done = std::count_if(progress.items.begin(), progress.items.end(),

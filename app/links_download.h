@@ -8,13 +8,6 @@
 #include "analysis/address_rows.h"
 #include "queue/download_queue.h"
 
-// One queue item a row, in `directory` (ending in "/"): the row's address and
-// headers, the name PartFileName gives (row number as the part number) made
-// free with FreeFileName, also against the names given to earlier rows. A
-// row whose address names no extension takes the one its answer's
-// Content-Type names.
-std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, const std::string& directory);
-
 // One line of progress for a terminal: files done, bytes, speed, time left.
 std::string ProgressLine(const QueueProgress& progress);
 

@@ -16,8 +16,8 @@ struct AddressRow {
   Text id;       // 1 for the first row of an analysis, 2 for the second, ...
   Text title;    // the page title, the same in every row of one analysis
   Text address;  // the link exactly as found in the page
-  Text headers;  // request header lines the page gives for the link, "Name: value\r\n"
-                 // each, ready to be sent; empty when it gives none (see link_headers.h)
+  Text headers = {};  // request header lines the page gives for the link, "Name: value\r\n"
+                      // each, ready to be sent; empty when it gives none (see link_headers.h)
 };
 
 // What one answer page yields.

@@ -370,8 +370,8 @@ TEST(DownloadQueue, OtherErrnosAreNamedToo) {
 
 TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   FileServer server;
-  ServedFile served{DistinctBytes(1 << 20)};
-  served.bytesPerSecond = 1 << 20;
+  ServedFile served{DistinctBytes(512 << 10)};
+  served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
   const Path directory = FreshDirectory();
   QueueOptions options = QuickOptions();
@@ -387,15 +387,15 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   }));
   const QueueProgress paused = queue.Progress();
   EXPECT_EQ(paused.items[0].state, ItemState::kRunning);
-  EXPECT_EQ(paused.total.total, 1 << 20);
-  EXPECT_EQ(paused.items[0].figures.total, 1 << 20);
-  EXPECT_LT(paused.total.bytes, 1 << 20);
+  EXPECT_EQ(paused.total.total, 512 << 10);
+  EXPECT_EQ(paused.items[0].figures.total, 512 << 10);
+  EXPECT_LT(paused.total.bytes, 512 << 10);
   queue.Resume();
   running.join();
   EXPECT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
   EXPECT_TRUE(Read(directory + "f.mp4") == server.Content("/f"));
   EXPECT_GE(server.RangeRequestCount("/f"), 2);
-  EXPECT_EQ(result.total.bytes, 1 << 20);
+  EXPECT_EQ(result.total.bytes, 512 << 10);
   EXPECT_EQ(result.total.secondsLeft, 0);
 }
 

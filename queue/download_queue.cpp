@@ -8,9 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
-#include <sstream>
 
 #include "queue/file_names.h"
+#include "queue/range_record.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 constexpr auto kSpeedEvery = std::chrono::milliseconds(500);
 constexpr std::string_view kPartSuffix = ".part";
 constexpr std::string_view kRangesSuffix = ".part.ranges";
-constexpr std::string_view kRangesHeading = "polvane ranges 1";
 
 void InitCurlOnce() {
   static const bool done = [] {
@@ -344,19 +343,17 @@ struct DownloadQueue::Impl {
     const std::string noted = disk.ReadSmall(item.rangesPath);
     std::vector<Range> ranges;
     std::int64_t total = -1;
-    if (partSize > 0 && !noted.empty()) {
-      std::istringstream lines(noted);
-      std::string heading;
-      std::getline(lines, heading);
-      bool valid = heading == kRangesHeading && static_cast<bool>(lines >> total);
-      Range range;
-      while (valid && lines >> range.start >> range.end >> range.got) {
-        valid = range.start >= 0 && range.got >= 0 && (range.end < 0 || range.got <= range.Length()) &&
-                (range.got == 0 || range.start + range.got <= partSize);
+    const std::optional<RangeRecord> record = partSize > 0 ? ParseRangeRecord(noted, partSize) : std::nullopt;
+    if (record) {
+      total = record->total;
+      for (const NotedRange& kept : record->ranges) {
+        Range range;
+        range.start = kept.start;
+        range.end = kept.end;
+        range.got = kept.got;
         range.done = range.end >= 0 && range.got == range.Length();
         ranges.push_back(range);
       }
-      if (!valid || ranges.empty()) ranges.clear();
     }
     if (ranges.empty()) {
       total = -1;
@@ -533,12 +530,12 @@ struct DownloadQueue::Impl {
       disk.Remove(item.partPath);
       return;
     }
-    std::string noted = std::string(kRangesHeading) + "\n" + std::to_string(item.total) + "\n";
+    RangeRecord record;
+    record.total = item.total;
     for (const Range& range : item.ranges) {
-      if (range.dropped) continue;
-      noted += std::to_string(range.start) + " " + std::to_string(range.end) + " " + std::to_string(range.got) + "\n";
+      if (!range.dropped) record.ranges.push_back({range.start, range.end, range.got});
     }
-    disk.WriteSmall(item.rangesPath, noted);
+    disk.WriteSmall(item.rangesPath, RangeRecordText(record));
   }
 
   // Gives a complete item its final name.

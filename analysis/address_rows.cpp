@@ -1,8 +1,10 @@
 #include "analysis/address_rows.h"
 
 #include "analysis/encode_query.h"
+#include "analysis/link_headers.h"
 #include "text/all_between.h"
 #include "text/delimiters.h"
+#include "text/regex_object.h"
 #include "text/text_build.h"
 #include "text/text_change.h"
 #include "text/text_search.h"
@@ -18,6 +20,24 @@ constexpr std::string_view kTitleEnd =
 // A title the page's script writes as quoted parts joined by plus signs.
 constexpr std::string_view kTitleJoint = "\" + \"";
 
+// The header lines given after each link of the page, in the order in which
+// AllBetween yields the links; empty when the two searches disagree.
+std::vector<Text> HeadersOfLinks(std::string_view pageText, int linkCount) {
+  RegexObject regex;
+  regex.Search(JoinText(EscapePattern(kLinkStart), std::string_view("(.*?)"), EscapePattern(kLinkEnd)),
+               pageText);
+  if (regex.MatchCount() != linkCount) return {};
+  std::vector<Text> headers(static_cast<std::size_t>(linkCount));
+  for (int i = 1; i <= linkCount; ++i) {
+    int position = -2;
+    const Text match = regex.MatchText(i, &position);
+    if (position < 0) continue;
+    headers[static_cast<std::size_t>(i - 1)] =
+        HeadersAfterLink(pageText, static_cast<std::size_t>(position) + match.size());
+  }
+  return headers;
+}
+
 }  // namespace
 
 PageRows ExtractRows(std::string_view pageText) {
@@ -25,12 +45,14 @@ PageRows ExtractRows(std::string_view pageText) {
   AllBetween(pageText, kLinkStart, kLinkEnd, page.links);
   page.title = TextBetween(pageText, kTitleStart, kTitleEnd);
   page.title = ReplaceText(page.title, kTitleJoint, "", 1, -1, false);
+  const std::vector<Text> headers = HeadersOfLinks(pageText, page.links.Count());
   for (int linkIndex = 1; linkIndex <= page.links.Count(); ++linkIndex) {
     const Text& link = page.links.At(linkIndex);
     if (FindText(link, "flvcd") != -1) continue;
     if (FindText(link, "taobao") != -1) continue;
     const int rowCount = static_cast<int>(page.rows.size()) + 1;
-    page.rows.push_back({NumberText(rowCount), page.title, link});
+    const auto at = static_cast<std::size_t>(linkIndex - 1);
+    page.rows.push_back({NumberText(rowCount), page.title, link, at < headers.size() ? headers[at] : Text()});
   }
   return page;
 }

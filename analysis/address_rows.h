@@ -16,6 +16,8 @@ struct AddressRow {
   Text id;       // 1 for the first row of an analysis, 2 for the second, ...
   Text title;    // the page title, the same in every row of one analysis
   Text address;  // the link exactly as found in the page
+  Text headers = {};  // request header lines the page gives for the link, "Name: value\r\n"
+                      // each, ready to be sent; empty when it gives none (see link_headers.h)
 };
 
 // What one answer page yields.
@@ -27,7 +29,9 @@ struct PageRows {
 
 // Cuts every link and the title out of `pageText` and makes one row per link
 // that contains neither "flvcd" nor "taobao" (exact case). A page without
-// links gives no rows; one without a title gives empty titles.
+// links gives no rows; one without a title gives empty titles. Each row
+// carries the header lines its tag gives (HeadersAfterLink), which change
+// neither the links nor the title.
 PageRows ExtractRows(std::string_view pageText);
 
 // The service's query address for the typed page address: `queryPrefix`

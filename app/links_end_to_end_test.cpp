@@ -8,6 +8,9 @@
 #include <sstream>
 
 #include "analysis/fake_service.h"
+#include "analysis/test_answer_page.h"
+#include "platform/system.h"
+#include "queue/test_file_server.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -130,6 +133,67 @@ TEST(PolvaneLinks, UsageErrorsAndHelp) {
   run = RunLinks({"--help"});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out.rfind("usage: polvane-links", 0), 0u);
+}
+
+TEST(PolvaneLinks, PrintsExports) {
+  FakeService service;
+  service.SetPage(AnswerPage(Gbk("标题"), {{"http://a/1.flv", "Referer: http://a/\n"}, {"http://a/it's", ""}}));
+  struct Row {
+    const char* name;
+    std::vector<std::string> format;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {"urls", {"--format", "urls"}, "http://a/1.flv\nhttp://a/it's\n"},
+      {"aria2", {"--format", "aria2"},
+       "http://a/1.flv\n  header=Referer: http://a/\n  out=标题 - 01.flv\nhttp://a/it's\n  out=标题 - 02.mp4\n"},
+      {"m3u", {"--format", "m3u"},
+       "#EXTM3U\n#EXTINF:-1,标题 - 01\n#EXTVLCOPT:http-referrer=http://a/\nhttp://a/1.flv\n"
+       "#EXTINF:-1,标题 - 02\nhttp://a/it's\n"},
+      {"ffconcat", {"--format", "ffconcat"},
+       "ffconcat version 1.0\nfile 'http://a/1.flv'\noption referer 'http://a/'\nfile 'http://a/it'\\''s'\n"},
+      {"tsv", {"--format", "tsv"}, "1\t标题\thttp://a/1.flv\n2\t标题\thttp://a/it's\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> arguments = row.format;
+    arguments.insert(arguments.end(), {"--service", service.base(), "v"});
+    const ProgramRun run = RunLinks(arguments);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, row.out);
+  }
+  const ProgramRun curl = RunLinks({"--format", "curl", "--service", service.base(), "v"});
+  EXPECT_NE(curl.out.find("curl -fL --globoff -H 'Referer: http://a/' -o '标题 - 01.flv' --url 'http://a/1.flv'"),
+            std::string::npos);
+}
+
+TEST(PolvaneLinks, DownloadsEveryRowWithItsHeaders) {
+  FileServer files;
+  ServedFile guarded{DistinctBytes(200000)};
+  guarded.referer = "http://page/";
+  guarded.userAgent = "Agent 1";
+  files.Add("/1.mp4", guarded);
+  files.Add("/2.mp4", guarded);
+  FakeService service;
+  const std::string headers = "Referer: http://page/\nUser-Agent: Agent 1\n";
+  service.SetPage(AnswerPage(Gbk("标题"), {{files.base() + "/1.mp4", headers}, {files.base() + "/2.mp4", headers}}));
+  const std::string directory = testing::TempDir() + "links-download-" + std::to_string(getpid());
+  const ProgramRun run = RunLinks({"--download", directory, "--service", service.base(), "v"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, directory + "/标题 - 01.mp4\n" + directory + "/标题 - 02.mp4\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(ReadAll(directory + "/标题 - 02.mp4") == files.Content("/2.mp4"));
+  std::remove((directory + "/标题 - 01.mp4").c_str());
+  std::remove((directory + "/标题 - 02.mp4").c_str());
+  rmdir(directory.c_str());
+
+  service.SetPage(AnswerPage(Gbk("标题"), {{files.base() + "/1.mp4", ""}}));
+  const ProgramRun refused = RunLinks({"--download", directory, "--service", service.base(), "v"});
+  EXPECT_EQ(refused.exitCode, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "polvane-links: " + directory + "/标题 - 01.mp4: HTTP 403\n");
+  EXPECT_FALSE(FileExists(directory + "/标题 - 01.mp4.part"));
+  rmdir(directory.c_str());
 }
 
 }  // namespace

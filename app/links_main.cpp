@@ -1,5 +1,7 @@
 // polvane-links: the analysis without a window. Prints the rows that the
 // windowed program would list for an address.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,10 +9,22 @@
 #include <vector>
 
 #include "analysis/answer_page.h"
+#include "app/links_download.h"
+#include "app/links_formats.h"
 #include "app/links_options.h"
 #include "app/links_output.h"
 #include "fetch/fetch_page.h"
 #include "text/code_page.h"
+
+namespace {
+
+// Says that standard output refused the rows; the exit code for it.
+int CannotWrite() {
+  std::fprintf(stderr, "polvane-links: cannot write the rows: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
@@ -43,10 +57,14 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr, "polvane-links: the answer holds no download links\n");
     }
-  }
-  if ((!rows.rows.empty() || options->json) && !WriteRows(stdout, rows, options->json)) {
-    std::fprintf(stderr, "polvane-links: cannot write the rows: %s\n", std::strerror(errno));
+    if (options->json && !WriteRows(stdout, rows, true)) return CannotWrite();
     return 1;
   }
-  return rows.rows.empty() ? 1 : 0;
+  if (!options->downloadDirectory.empty()) {
+    return DownloadRows(rows.rows, options->downloadDirectory, stdout, stderr, isatty(2) ? stderr : nullptr);
+  }
+  if (PrintExport(options->format, rows.rows, stdout)) {
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? CannotWrite() : 0;
+  }
+  return WriteRows(stdout, rows, options->json) ? 0 : CannotWrite();
 }

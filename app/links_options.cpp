@@ -22,6 +22,17 @@ std::string ServiceBase(std::string service) {
   return std::string();
 }
 
+std::optional<LinksFormat> FormatNamed(std::string_view name) {
+  if (name == "tsv") return LinksFormat::kTsv;
+  if (name == "json") return LinksFormat::kJson;
+  if (name == "urls") return LinksFormat::kUrls;
+  if (name == "aria2") return LinksFormat::kAria2;
+  if (name == "m3u") return LinksFormat::kM3u;
+  if (name == "ffconcat") return LinksFormat::kFfmpegConcat;
+  if (name == "curl") return LinksFormat::kCurl;
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& arguments,
@@ -35,7 +46,20 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
     if (argument == "--help" || argument == "-h") {
       options.help = true;
     } else if (argument == "--json") {
-      options.json = true;
+      options.format = LinksFormat::kJson;
+    } else if (argument == "--format") {
+      const std::optional<LinksFormat> format = hasValue ? FormatNamed(arguments[++i]) : std::nullopt;
+      if (!format) {
+        error = "--format needs one of tsv, json, urls, aria2, m3u, ffconcat, curl";
+        return std::nullopt;
+      }
+      options.format = *format;
+    } else if (argument == "--download") {
+      if (!hasValue || arguments[i + 1].empty()) {
+        error = "--download needs a directory";
+        return std::nullopt;
+      }
+      options.downloadDirectory = arguments[++i];
     } else if (argument == "--service") {
       const std::string base = hasValue ? ServiceBase(arguments[++i]) : std::string();
       if (base.empty()) {
@@ -73,6 +97,7 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
       haveAddress = true;
     }
   }
+  options.json = options.format == LinksFormat::kJson;
   if (!haveAddress && !options.help) {
     error = "no ADDRESS given";
     return std::nullopt;

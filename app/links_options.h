@@ -6,23 +6,35 @@
 #include <vector>
 
 inline constexpr const char* kLinksUsage =
-    "usage: polvane-links [--service http://HOST[:PORT]] [--time-limit SECONDS] [--json] ADDRESS\n"
+    "usage: polvane-links [--service http://HOST[:PORT]] [--time-limit SECONDS]\n"
+    "                     [--format FORMAT | --json] [--download DIR] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
-    "one row a line as number, title and address separated by tabs, or a JSON\n"
-    "array with --json, in UTF-8. In a row, a backslash, tab, line feed or\n"
-    "carriage return inside a field is written as \\\\, \\t, \\n or \\r.\n"
-    "Exit status: 0 when links were found, 1 when none (or the rows could not be\n"
-    "written), 2 for a usage error.\n"
+    "one row a line as number, title and address separated by tabs, or in another\n"
+    "format, in UTF-8. In a row, a backslash, tab, line feed or carriage return\n"
+    "inside a field is written as \\\\, \\t, \\n or \\r. With --download it downloads\n"
+    "every row into DIR instead and prints the path of each complete file.\n"
+    "Exit status: 0 when links were found (and, with --download, every file\n"
+    "arrived), 1 when not (or the rows could not be written), 2 for a usage error.\n"
     "  --service URL       ask this service (scheme, host and port) instead of the usual one\n"
     "  --time-limit N      wait at most N seconds for the answer (default 60)\n"
-    "  --json              print a JSON array of {\"id\", \"title\", \"address\"}\n"
+    "  --format FORMAT     tsv (the default), json, urls (one address a line), aria2\n"
+    "                      (an aria2c input file with each row's headers), m3u,\n"
+    "                      ffconcat (an ffmpeg concat list) or curl (a sh script)\n"
+    "  --json              the same as --format json: an array of {\"id\", \"title\", \"address\"}\n"
+    "  --download DIR      download every row into DIR (made when missing) with the\n"
+    "                      headers the service gave, 4 connections at once\n"
     "  --help              print this text\n";
+
+// How the rows are printed.
+enum class LinksFormat { kTsv, kJson, kUrls, kAria2, kM3u, kFfmpegConcat, kCurl };
 
 struct LinksOptions {
   std::string address;            // the video page's address, as typed (UTF-8)
   std::string queryPrefix;        // the service's query address before the encoded address
   std::optional<int> timeLimit;   // seconds
-  bool json = false;
+  LinksFormat format = LinksFormat::kTsv;
+  bool json = false;              // format is kJson
+  std::string downloadDirectory;  // empty: print, do not download
   bool help = false;
 };
 

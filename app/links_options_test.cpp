@@ -30,6 +30,37 @@ TEST(ParseLinksOptions, ReadsTheCommandLine) {
   EXPECT_TRUE(help->help);
 }
 
+TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    LinksFormat format;
+    std::string directory;
+  };
+  const std::vector<Row> rows = {
+      {"default", {"a"}, LinksFormat::kTsv, ""},
+      {"tsv", {"--format", "tsv", "a"}, LinksFormat::kTsv, ""},
+      {"json", {"--format", "json", "a"}, LinksFormat::kJson, ""},
+      {"json alias", {"--json", "a"}, LinksFormat::kJson, ""},
+      {"urls", {"--format", "urls", "a"}, LinksFormat::kUrls, ""},
+      {"aria2", {"--format", "aria2", "a"}, LinksFormat::kAria2, ""},
+      {"m3u", {"--format", "m3u", "a"}, LinksFormat::kM3u, ""},
+      {"ffconcat", {"--format", "ffconcat", "a"}, LinksFormat::kFfmpegConcat, ""},
+      {"curl", {"--format", "curl", "a"}, LinksFormat::kCurl, ""},
+      {"the last format counts", {"--json", "--format", "urls", "a"}, LinksFormat::kUrls, ""},
+      {"download", {"--download", "/tmp/x y", "a"}, LinksFormat::kTsv, "/tmp/x y"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    const auto options = ParseLinksOptions(row.arguments, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->format, row.format);
+    EXPECT_EQ(options->json, row.format == LinksFormat::kJson);
+    EXPECT_EQ(options->downloadDirectory, row.directory);
+  }
+}
+
 TEST(ParseLinksOptions, RefusesUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -46,6 +77,10 @@ TEST(ParseLinksOptions, RefusesUsageErrors) {
       {"--time-limit", "-3", "a"},
       {"--time-limit", "5s", "a"},
       {"--time-limit"},
+      {"--format", "xml", "a"},
+      {"--format"},
+      {"--download"},
+      {"--download", "", "a"},
   };
   for (const auto& arguments : cases) {
     std::string error;

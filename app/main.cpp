@@ -11,6 +11,7 @@
 #include "app/program_state.h"
 #include "app/qt_translations.h"
 #include "app/qt_ui_services.h"
+#include "app/queue/queue_command.h"
 #include "platform/system.h"
 
 namespace {
@@ -53,6 +54,9 @@ int main(int, char** argv) {
     window.SetMergeCommand([&mergeCommand] { mergeCommand.Open(); });
     DownloadCommand downloadCommand([&window] { return SelectedAddress(window); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
+    QueueCommand queueCommand;
+    window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });
+    window.SetExportCommand([&](const std::vector<AddressRow>& rows) { ExportRowsToFile(&window, rows); });
     window.show();
     exitCode = application.exec();
   }

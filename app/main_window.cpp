@@ -17,6 +17,7 @@
 
 #include "app/outer_geometry.h"
 #include "app/program_state.h"
+#include "app/queue/queue_command.h"
 #include "app/qt_text.h"
 #include "app/ripple_start.h"
 #include "app/working_set.h"
@@ -106,6 +107,21 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
   connect(listMenu_->addAction(QStringLiteral("合并视频")), &QAction::triggered, this, [this] {
     if (mergeCommand_) mergeCommand_();
   });
+  connect(listMenu_->addAction(QStringLiteral("全部下载")), &QAction::triggered, this, [this] {
+    if (queueCommand_) queueCommand_(rows_);
+  });
+  connect(listMenu_->addAction(QStringLiteral("下载选中")), &QAction::triggered, this, [this] {
+    if (queueCommand_) queueCommand_(SelectedRows());
+  });
+  connect(listMenu_->addAction(QStringLiteral("复制全部地址")), &QAction::triggered, this,
+          [this] { SetClipboardText(AllAddresses(rows_)); });
+  connect(listMenu_->addAction(QStringLiteral("导出列表…")), &QAction::triggered, this, [this] {
+    if (exportCommand_) exportCommand_(rows_);
+  });
+  connect(listMenu_->addAction(QStringLiteral("复制为 curl 命令")), &QAction::triggered, this, [this] {
+    const std::vector<AddressRow> selected = SelectedRows();
+    SetClipboardText(selected.empty() ? Text() : CurlCommandText(selected.front()));
+  });
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -129,6 +145,7 @@ void MainWindow::AnalyzeAddress() {
   const unsigned generation = ++analysisGeneration_;
   SetBusy(true);
   resultsList_->clear();
+  rows_.clear();
   std::string failure;
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), queryPrefix_, std::nullopt, &failure);
   // The program is ending: nothing more is shown.
@@ -150,6 +167,7 @@ void MainWindow::AnalyzeAddress() {
 }
 
 void MainWindow::ShowRows(const PageRows& page) {
+  rows_.insert(rows_.end(), page.rows.begin(), page.rows.end());
   for (const AddressRow& row : page.rows) {
     auto* item = new QTreeWidgetItem(resultsList_);
     item->setText(0, FromGbk(row.id));
@@ -173,6 +191,12 @@ void MainWindow::CopyAddress() { SetClipboardText(CellText(SelectedRow(), 2)); }
 void MainWindow::ShowListMenu(const QPoint& globalPosition) {
   QAction* chosen = listMenu_->exec(globalPosition + QPoint(3, 3));
   (void)chosen;  // the item's own handler has run by now
+}
+
+std::vector<AddressRow> MainWindow::SelectedRows() const {
+  const int row = SelectedRow();
+  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
+  return {rows_[static_cast<std::size_t>(row)]};
 }
 
 int MainWindow::SelectedRow() const {

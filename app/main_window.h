@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "analysis/address_rows.h"
 
@@ -40,6 +41,16 @@ class MainWindow : public QWidget {
   // The commands of the menu's second and third items; the program sets them.
   void SetDownloadCommand(std::function<void()> command) { downloadCommand_ = std::move(command); }
   void SetMergeCommand(std::function<void()> command) { mergeCommand_ = std::move(command); }
+  // The commands of "全部下载" and "下载选中" (given every row, or the selected
+  // one) and of "导出列表…" (every row); the program sets them.
+  using RowsCommand = std::function<void(const std::vector<AddressRow>& rows)>;
+  void SetQueueCommand(RowsCommand command) { queueCommand_ = std::move(command); }
+  void SetExportCommand(RowsCommand command) { exportCommand_ = std::move(command); }
+
+  // The rows of the latest analysis, with the headers each link needs.
+  const std::vector<AddressRow>& Rows() const { return rows_; }
+  // The selected row alone; empty when none is selected.
+  std::vector<AddressRow> SelectedRows() const;
 
   // 0-based index of the selected row; -1 when none.
   int SelectedRow() const;
@@ -73,6 +84,9 @@ class MainWindow : public QWidget {
   unsigned analysisGeneration_ = 0;
   std::function<void()> downloadCommand_;
   std::function<void()> mergeCommand_;
+  RowsCommand queueCommand_;
+  RowsCommand exportCommand_;
+  std::vector<AddressRow> rows_;
 
   QLabel* ripplePicture_;
   QLabel* usageNote_;

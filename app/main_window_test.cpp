@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "analysis/fake_service.h"
+#include "analysis/test_answer_page.h"
 #include "app/qt_text.h"
 #include "app/qt_ui_services.h"
 #include "text/gbk_literal.h"
@@ -87,10 +88,15 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 3);
+  ASSERT_EQ(items.size(), 8);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
+  EXPECT_EQ(items[3]->text(), QStringLiteral("全部下载"));
+  EXPECT_EQ(items[4]->text(), QStringLiteral("下载选中"));
+  EXPECT_EQ(items[5]->text(), QStringLiteral("复制全部地址"));
+  EXPECT_EQ(items[6]->text(), QStringLiteral("导出列表…"));
+  EXPECT_EQ(items[7]->text(), QStringLiteral("复制为 curl 命令"));
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
 
@@ -192,6 +198,40 @@ TEST_F(MainWindowTest, CopyAddressTakesTheSelectedRow) {
   EXPECT_EQ(window.SelectedRow(), 1);
   window.CopyAddress();
   EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/2"));
+}
+
+TEST_F(MainWindowTest, DownloadAndExportItemsGetTheRowsWithTheirHeaders) {
+  FakeService service;
+  service.SetPage(AnswerPage("t", {{"http://a/1.mp4", "Referer: http://a/\n"}, {"http://a/it's", ""}}));
+  MainWindow window(service.queryPrefix());
+  std::vector<std::vector<AddressRow>> queued;
+  std::vector<std::vector<AddressRow>> exported;
+  window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queued.push_back(rows); });
+  window.SetExportCommand([&](const std::vector<AddressRow>& rows) { exported.push_back(rows); });
+  window.addressBox()->setText(QStringLiteral("x"));
+  window.AnalyzeAddress();
+  ASSERT_EQ(window.Rows().size(), 2u);
+  EXPECT_EQ(window.Rows()[0].headers, "Referer: http://a/\r\n");
+  const QList<QAction*> items = window.listMenu()->actions();
+
+  items[3]->trigger();  // 全部下载
+  items[4]->trigger();  // 下载选中, nothing selected
+  window.resultsList()->setCurrentItem(window.resultsList()->topLevelItem(0));
+  items[4]->trigger();
+  ASSERT_EQ(queued.size(), 3u);
+  EXPECT_EQ(queued[0].size(), 2u);
+  EXPECT_TRUE(queued[1].empty());
+  ASSERT_EQ(queued[2].size(), 1u);
+  EXPECT_EQ(queued[2][0].address, "http://a/1.mp4");
+
+  items[5]->trigger();  // 复制全部地址
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("http://a/1.mp4\nhttp://a/it's\n"));
+  items[6]->trigger();  // 导出列表…
+  ASSERT_EQ(exported.size(), 1u);
+  EXPECT_EQ(exported[0].size(), 2u);
+  items[7]->trigger();  // 复制为 curl 命令
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QStringLiteral("curl -fL --globoff -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
 }
 
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 // One TLS server context, shared by every connection.
 struct TestHttpServer::TlsContext {
@@ -57,15 +58,48 @@ bool SendAll(const Connection& connection, const char* data, std::size_t size) {
   return true;
 }
 
-bool SendPattern(const Connection& fd, std::uint64_t count) {
-  static const std::string chunk = PatternBytes(kChunk);
-  while (count > 0) {
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(count, chunk.size()));
-    if (!SendAll(fd, chunk.data(), size)) return false;
-    count -= size;
+// Sends the bytes of one answer at most `bytesPerSecond` fast over all (0: as
+// fast as the connection takes them).
+class PacedSender {
+ public:
+  PacedSender(const Connection& connection, std::uint64_t bytesPerSecond)
+      : connection_(connection), bytesPerSecond_(bytesPerSecond) {}
+
+  bool Send(const char* data, std::size_t size) {
+    const std::size_t piece = bytesPerSecond_ == 0 ? size : std::size_t{64} << 10;
+    while (size > 0) {
+      if (bytesPerSecond_ != 0) {
+        // The pace of a throttled server: no byte before its time.
+        std::this_thread::sleep_until(start_ + std::chrono::microseconds(sent_ * 1000000 / bytesPerSecond_));
+      }
+      const std::size_t now = std::min(size, piece);
+      if (!SendAll(connection_, data, now)) return false;
+      data += now;
+      size -= now;
+      sent_ += now;
+    }
+    return true;
   }
-  return true;
-}
+
+  // `count` pattern bytes from `offset` on.
+  bool SendPattern(std::uint64_t count, std::uint64_t offset) {
+    // One alphabet more than a chunk, so that a chunk can start at any phase.
+    static const std::string chunk = PatternBytes(kChunk + kPatternAlphabet.size());
+    const std::size_t phase = static_cast<std::size_t>(offset % kPatternAlphabet.size());
+    while (count > 0) {
+      const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunk));
+      if (!Send(chunk.data() + phase, size)) return false;
+      count -= size;
+    }
+    return true;
+  }
+
+ private:
+  const Connection& connection_;
+  std::uint64_t bytesPerSecond_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::uint64_t sent_ = 0;
+};
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -237,8 +271,9 @@ void TestHttpServer::Serve(int socket) {
 
   Reply reply;
   if (isHttp) reply = handler_(request);
-  bool open = SendAll(connection, reply.bytes.data(), reply.bytes.size()) &&
-              SendPattern(connection, reply.patternBytes);
+  PacedSender sender(connection, reply.bytesPerSecond);
+  bool open = sender.Send(reply.bytes.data(), reply.bytes.size()) &&
+              sender.SendPattern(reply.patternBytes, reply.patternOffset);
   if (open && reply.end == Reply::End::kReset) {
     const linger reset{1, 0};
     ::setsockopt(socket, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
@@ -282,9 +317,9 @@ TestHttpServer::TlsIdentity LoopbackTlsIdentity() {
   return {read(POLVANE_LOOPBACK_CERTIFICATE), read(POLVANE_LOOPBACK_KEY)};
 }
 
-std::string PatternBytes(std::size_t count) {
+std::string PatternBytes(std::size_t count, std::uint64_t offset) {
   std::string bytes(count, '\0');
-  for (std::size_t i = 0; i < count; ++i) bytes[i] = kPatternAlphabet[i % kPatternAlphabet.size()];
+  for (std::size_t i = 0; i < count; ++i) bytes[i] = kPatternAlphabet[(offset + i) % kPatternAlphabet.size()];
   return bytes;
 }
 

@@ -1,0 +1,23 @@
+// Test helper: pieces of the parsing service's answer page, in GBK, as the
+// service writes them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One link tag, with the attribute for `headerLines` ("Name: value\n" each,
+// GBK) after the link's end delimiter when they are not empty.
+std::string AnswerLink(std::string_view address, std::string_view headerLines = {});
+
+// The script line that sets the title (GBK) the way the service does.
+std::string AnswerTitleLine(std::string_view title);
+
+// One link of AnswerPage.
+struct AnswerPageLink {
+  std::string address;
+  std::string headerLines;  // "Name: value\n" each; empty for none
+};
+
+// A whole page: the title line, then one tag a line for every link.
+std::string AnswerPage(std::string_view title, const std::vector<AnswerPageLink>& links);

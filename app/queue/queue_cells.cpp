@@ -1,0 +1,52 @@
+#include "app/queue/queue_cells.h"
+
+#include <algorithm>
+
+#include "queue/progress_text.h"
+
+std::vector<std::string> QueueHeadings() { return {"文件名", "大小", "进度", "速度", "剩余时间", "状态"}; }
+
+QueueCells CellsOf(const ItemProgress& item, bool paused) {
+  QueueCells cells;
+  const std::size_t slash = item.path.rfind('/');
+  cells.name = slash == std::string::npos ? item.path : item.path.substr(slash + 1);
+  const TransferFigures& figures = item.figures;
+  cells.size = SizeText(static_cast<double>(figures.bytes));
+  if (figures.total >= 0) cells.size += " / " + SizeText(static_cast<double>(figures.total));
+  if (figures.total > 0) {
+    cells.percent = static_cast<int>(std::min<std::int64_t>(100, figures.bytes * 100 / figures.total));
+  } else if (item.state == ItemState::kDone) {
+    cells.percent = 100;
+  }
+  const bool running = item.state == ItemState::kRunning && !paused;
+  if (running) {
+    cells.speed = SpeedText(figures.bytesPerSecond);
+    if (figures.secondsLeft >= 0) cells.timeLeft = DurationText(figures.secondsLeft);
+  }
+  switch (item.state) {
+    case ItemState::kWaiting: cells.state = paused ? "已暂停" : "等待"; break;
+    case ItemState::kRunning: cells.state = paused ? "已暂停" : "下载中"; break;
+    case ItemState::kDone: cells.state = "完成"; break;
+    case ItemState::kFailed: cells.state = "失败：" + item.error; break;
+    case ItemState::kCancelled: cells.state = "已取消"; break;
+  }
+  return cells;
+}
+
+std::string QueueSummary(const QueueProgress& progress) {
+  const auto count = [&](ItemState state) {
+    return std::count_if(progress.items.begin(), progress.items.end(),
+                         [&](const ItemProgress& item) { return item.state == state; });
+  };
+  std::string summary = "共 " + std::to_string(progress.items.size()) + " 个文件，完成 " +
+                        std::to_string(count(ItemState::kDone)) + " 个";
+  if (count(ItemState::kFailed) > 0) summary += "，失败 " + std::to_string(count(ItemState::kFailed)) + " 个";
+  summary += "　" + SizeText(static_cast<double>(progress.total.bytes));
+  if (progress.total.total >= 0) summary += " / " + SizeText(static_cast<double>(progress.total.total));
+  if (!progress.finished && !progress.paused) {
+    summary += "　" + SpeedText(progress.total.bytesPerSecond);
+    if (progress.total.secondsLeft >= 0) summary += "　剩余 " + DurationText(progress.total.secondsLeft);
+  }
+  if (progress.paused && !progress.finished) summary += "　已暂停";
+  return summary;
+}

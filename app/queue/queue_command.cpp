@@ -1,0 +1,96 @@
+#include "app/queue/queue_command.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QStringList>
+
+#include "exports/queue_items.h"
+#include "platform/system.h"
+#include "platform/ui_services.h"
+#include "text/code_page.h"
+
+namespace {
+
+QString FromLocal(const std::string& path) { return QString::fromLocal8Bit(path.data(), static_cast<qsizetype>(path.size())); }
+std::string ToLocal(const QString& path) { return path.toLocal8Bit().toStdString(); }
+
+std::string DialogFolder(QWidget* owner, const std::string& proposed) {
+  return ToLocal(QFileDialog::getExistingDirectory(owner, QStringLiteral("下载到"), FromLocal(proposed)));
+}
+
+struct FormatChoice {
+  const char* filter;
+  ExportFormat format;
+};
+
+constexpr FormatChoice kFormats[] = {
+    {"地址列表 (*.txt)", ExportFormat::kUrls},
+    {"aria2 输入文件 (*.aria2 *.txt)", ExportFormat::kAria2},
+    {"M3U 播放列表 (*.m3u8 *.m3u)", ExportFormat::kM3u},
+    {"ffmpeg 合并列表 (*.ffconcat *.txt)", ExportFormat::kFfmpegConcat},
+    {"curl 脚本 (*.sh)", ExportFormat::kCurlScript},
+};
+
+std::optional<ExportChoice> DialogExport(QWidget* owner) {
+  QStringList filters;
+  for (const FormatChoice& choice : kFormats) filters << QString::fromUtf8(choice.filter);
+  QString selected = filters.first();
+  const QString path = QFileDialog::getSaveFileName(owner, QStringLiteral("导出列表"), QString(),
+                                                    filters.join(QStringLiteral(";;")), &selected);
+  if (path.isEmpty()) return std::nullopt;
+  ExportChoice choice;
+  choice.path = ToLocal(path);
+  choice.format = kFormats[std::max<qsizetype>(0, filters.indexOf(selected))].format;
+  return choice;
+}
+
+}  // namespace
+
+std::string DefaultDownloadFolder() {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+  if (folder.isEmpty()) folder = QDir::homePath();
+  return ToLocal(folder);
+}
+
+QueueCommand::QueueCommand(FolderChooser chooser, QueueOptions options)
+    : chooser_(chooser ? std::move(chooser) : FolderChooser(DialogFolder)), options_(options) {}
+
+QueueCommand::~QueueCommand() {
+  for (const QPointer<QueueWindow>& window : windows_) delete window.data();
+}
+
+QueueWindow* QueueCommand::Open(QWidget* owner, const std::vector<AddressRow>& rows) {
+  if (rows.empty()) return nullptr;
+  std::string folder = chooser_(owner, lastFolder_.empty() ? DefaultDownloadFolder() : lastFolder_);
+  if (folder.empty()) return nullptr;
+  lastFolder_ = folder;
+  if (folder.back() != '/') folder += '/';
+  auto* window = new QueueWindow(DownloadItemsFor(rows, folder), options_);
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  windows_.emplace_back(window);
+  window->show();
+  return window;
+}
+
+bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const ExportChooser& chooser) {
+  const std::optional<ExportChoice> choice = chooser ? chooser(owner) : DialogExport(owner);
+  if (!choice) return false;
+  const std::string text = ExportText(ExportRows(rows), choice->format);
+  const std::string_view parts[] = {text};
+  if (WriteWholeFileParts(choice->path, parts)) return true;
+  // "无法写入文件：" in GBK, then the path.
+  ShowMessage(Utf8ToAnsi("无法写入文件：" + choice->path));
+  return false;
+}
+
+Text AllAddresses(const std::vector<AddressRow>& rows) {
+  Text text;
+  for (const AddressRow& row : rows) text += row.address + "\n";
+  return text;
+}
+
+Text CurlCommandText(const AddressRow& row) {
+  const std::vector<ExportRow> exported = ExportRows({row});
+  return Utf8ToAnsi(CurlCommand(exported.front()));
+}

@@ -1,0 +1,63 @@
+// The commands of the list menu's "全部下载", "下载选中" and "导出列表…":
+// a folder is asked for and a queue window opened on the rows, or a file
+// and format are asked for and the rows written there.
+#pragma once
+
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/address_rows.h"
+#include "app/queue/queue_window.h"
+#include "exports/exports.h"
+
+class QWidget;
+
+// Asks where downloads go, starting at `proposed`; empty when the user
+// declines. Paths are in the system's encoding.
+using FolderChooser = std::function<std::string(QWidget* owner, const std::string& proposed)>;
+
+// The user's Downloads folder (the home folder when there is none).
+std::string DefaultDownloadFolder();
+
+class QueueCommand {
+ public:
+  // `chooser` empty: the folder dialog.
+  explicit QueueCommand(FolderChooser chooser = {}, QueueOptions options = {});
+  // Closes the queue windows still open; what they fetched so far is kept.
+  ~QueueCommand();
+
+  // Asks for a folder and opens a queue window that downloads `rows` into it.
+  // Nothing happens for no rows or a declined folder. Returns the window, or
+  // null; the window deletes itself when closed.
+  QueueWindow* Open(QWidget* owner, const std::vector<AddressRow>& rows);
+
+ private:
+  FolderChooser chooser_;
+  QueueOptions options_;
+  std::string lastFolder_;
+  std::vector<QPointer<QueueWindow>> windows_;
+};
+
+// Where and how to export: a path in the system's encoding and a format.
+struct ExportChoice {
+  std::string path;
+  ExportFormat format = ExportFormat::kUrls;
+};
+
+// Asks for the export's file and format; empty when the user declines.
+using ExportChooser = std::function<std::optional<ExportChoice>(QWidget* owner)>;
+
+// Asks for a file and format and writes `rows` there (ExportText). A file
+// that cannot be written is named in a message. True when written.
+bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const ExportChooser& chooser = {});
+
+// The text "复制全部地址" puts on the clipboard: every row's address, one a
+// line (GBK, as found).
+Text AllAddresses(const std::vector<AddressRow>& rows);
+
+// The text "复制为 curl 命令" puts on the clipboard for a row (GBK; characters
+// GBK lacks become "?").
+Text CurlCommandText(const AddressRow& row);

@@ -1,0 +1,160 @@
+#include "app/queue/queue_window.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "app/queue/queue_cells.h"
+#include "queue/test_file_server.h"
+
+namespace {
+
+Path FreshDirectory() {
+  std::string pattern = TempDirectory() + "polvane-queue-window-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Path();
+  return pattern + "/";
+}
+
+// Lets the window work until `condition` holds, at most 30 seconds.
+bool WaitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+QueueOptions QuickOptions() {
+  QueueOptions options;
+  options.firstRetryDelayMs = 10;
+  return options;
+}
+
+std::string Cell(const QueueWindow& window, int row, int column) {
+  return window.table()->topLevelItem(row)->text(column).toStdString();
+}
+
+int Percent(const QueueWindow& window, int row) {
+  QTreeWidget* table = window.table();
+  return static_cast<QProgressBar*>(table->itemWidget(table->topLevelItem(row), 2))->value();
+}
+
+TEST(CellsOf, ShowsEachState) {
+  struct Row {
+    const char* name;
+    ItemProgress item;
+    bool paused;
+    QueueCells cells;
+  };
+  ItemProgress running;
+  running.state = ItemState::kRunning;
+  running.path = "/d/a - 01.mp4";
+  running.figures = {1 << 20, 4 << 20, 1 << 20, 3};
+  ItemProgress unknown = running;
+  unknown.figures = {1000, -1, 500, -1};
+  ItemProgress failed = running;
+  failed.state = ItemState::kFailed;
+  failed.error = "HTTP 404";
+  failed.figures = {0, -1, 0, -1};
+  ItemProgress done = running;
+  done.state = ItemState::kDone;
+  done.figures = {0, 0, 0, 0};
+  ItemProgress cancelled = running;
+  cancelled.state = ItemState::kCancelled;
+  const std::vector<Row> rows = {
+      {"running", running, false, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "1.0 MiB/s", "0:03", "下载中"}},
+      {"paused", running, true, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "", "", "已暂停"}},
+      {"size unknown", unknown, false, {"a - 01.mp4", "1000 B", 0, "500 B/s", "", "下载中"}},
+      {"failed", failed, false, {"a - 01.mp4", "0 B", 0, "", "", "失败：HTTP 404"}},
+      {"empty file done", done, false, {"a - 01.mp4", "0 B / 0 B", 100, "", "", "完成"}},
+      {"cancelled", cancelled, false, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "", "", "已取消"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QueueCells cells = CellsOf(row.item, row.paused);
+    EXPECT_EQ(cells.name, row.cells.name);
+    EXPECT_EQ(cells.size, row.cells.size);
+    EXPECT_EQ(cells.percent, row.cells.percent);
+    EXPECT_EQ(cells.speed, row.cells.speed);
+    EXPECT_EQ(cells.timeLeft, row.cells.timeLeft);
+    EXPECT_EQ(cells.state, row.cells.state);
+  }
+}
+
+TEST(QueueSummary, CountsFilesAndBytes) {
+  QueueProgress progress;
+  progress.items.resize(3);
+  progress.items[0].state = ItemState::kDone;
+  progress.items[1].state = ItemState::kFailed;
+  progress.total = {3 << 20, 8 << 20, 1 << 20, 5};
+  EXPECT_EQ(QueueSummary(progress), "共 3 个文件，完成 1 个，失败 1 个　3.0 MiB / 8.0 MiB　1.0 MiB/s　剩余 0:05");
+  progress.paused = true;
+  EXPECT_EQ(QueueSummary(progress), "共 3 个文件，完成 1 个，失败 1 个　3.0 MiB / 8.0 MiB　已暂停");
+  progress.finished = true;
+  EXPECT_EQ(QueueSummary(progress), "共 3 个文件，完成 1 个，失败 1 个　3.0 MiB / 8.0 MiB");
+}
+
+TEST(QueueWindow, ShowsEveryFileUntilTheQueueEnds) {
+  FileServer server;
+  ServedFile guarded{DistinctBytes(400000)};
+  guarded.referer = "http://page/";
+  ServedFile gone;
+  gone.status = 404;
+  const Path directory = FreshDirectory();
+  std::vector<DownloadItem> items = {
+      {server.Add("/1.mp4", guarded), "Referer: http://page/\r\n", directory + "视频 - 01.mp4"},
+      {server.Add("/2.mp4", gone), "", directory + "视频 - 02.mp4"},
+      {server.Add("/3.mp4", {DistinctBytes(300000)}), "", directory + "视频 - 03.mp4"},
+  };
+  QueueWindow window(items, QuickOptions());
+  window.show();
+  ASSERT_EQ(window.table()->topLevelItemCount(), 3);
+  EXPECT_EQ(window.windowTitle().toStdString(), "下载队列");
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  EXPECT_EQ(Cell(window, 0, 0), "视频 - 01.mp4");
+  EXPECT_EQ(Cell(window, 0, 5), "完成");
+  EXPECT_EQ(Cell(window, 1, 5), "失败：HTTP 404");
+  EXPECT_EQ(Cell(window, 2, 5), "完成");
+  EXPECT_EQ(Cell(window, 2, 1), "293.0 KiB / 293.0 KiB");
+  EXPECT_EQ(Percent(window, 0), 100);
+  EXPECT_EQ(Percent(window, 1), 0);
+  EXPECT_EQ(window.summary()->text().toStdString(), "共 3 个文件，完成 2 个，失败 1 个　683.6 KiB");
+  EXPECT_FALSE(window.pauseButton()->isEnabled());
+  EXPECT_TRUE(FileExists(directory + "视频 - 03.mp4"));
+  // A picture of the window to look at, when asked for one.
+  if (const char* picture = std::getenv("POLVANE_QUEUE_WINDOW_PICTURE")) window.grab().save(picture);
+}
+
+TEST(QueueWindow, PausesResumesAndCancels) {
+  FileServer server;
+  ServedFile slow{DistinctBytes(1 << 20)};
+  slow.bytesPerSecond = 512 << 10;
+  const Path directory = FreshDirectory();
+  QueueOptions options = QuickOptions();
+  options.rangesPerItem = 1;
+  QueueWindow window({{server.Add("/a.mp4", slow), "", directory + "a.mp4"}}, options);
+  ASSERT_TRUE(WaitFor([&] { return window.Shown().total.bytes > 0; }));
+  window.pauseButton()->click();
+  EXPECT_EQ(window.pauseButton()->text().toStdString(), "继续");
+  ASSERT_TRUE(WaitFor([&] { return window.Shown().paused; }));
+  EXPECT_EQ(Cell(window, 0, 5), "已暂停");
+  window.pauseButton()->click();
+  EXPECT_EQ(window.pauseButton()->text().toStdString(), "暂停");
+  ASSERT_TRUE(WaitFor([&] { return !window.Shown().paused; }));
+  window.cancelButton()->click();
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  EXPECT_TRUE(Cell(window, 0, 5) == "已取消" || Cell(window, 0, 5) == "完成") << Cell(window, 0, 5);
+}
+
+}  // namespace

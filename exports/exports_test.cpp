@@ -1,0 +1,205 @@
+#include "exports/exports.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "analysis/link_headers.h"
+#include "analysis/test_answer_page.h"
+#include "platform/system.h"
+#include "queue/test_file_server.h"
+#include "text/gbk_literal.h"
+
+namespace {
+
+Path FreshDirectory() {
+  std::string pattern = TempDirectory() + "polvane-exports-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Path();
+  return pattern + "/";
+}
+
+bool WriteText(const Path& path, const std::string& text) {
+  const std::string_view parts[] = {text};
+  return WriteWholeFileParts(path, parts);
+}
+
+std::string Read(const Path& path) {
+  const Bytes bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs a program in `directory` with its output in `directory`/run.log; its
+// exit status, or -1 when it could not run.
+int RunIn(const std::vector<std::string>& arguments, const Path& directory) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    const int log = ::open("run.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::dup2(log, 1);
+    ::dup2(log, 2);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+const std::string kReferer = "http://site.example/it's \"here\" $HOME `id`";
+const std::string kAgent = "Agent/1.0 (it's; $x; `y`)";
+
+// Rows whose addresses and headers hold quotes, spaces, $, backticks and
+// non-ASCII characters, served by `server` only with their headers.
+std::vector<ExportRow> AwkwardRows(FileServer& server, const std::string& content, const std::string& suffix) {
+  ServedFile file{content};
+  file.referer = kReferer;
+  file.userAgent = kAgent;
+  std::vector<std::string> paths = {"/it's a $file `x`", "/", "/plain"};
+  paths[1].append(Gbk("视频")).append("/\"q\" & (1)");
+  for (std::string& path : paths) path.append(suffix);
+  std::vector<AddressRow> rows;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    server.Add(paths[i], file);
+    rows.push_back({std::to_string(i + 1), Gbk("标题 '$x'"), server.base() + paths[i],
+                    "Referer: " + kReferer + "\r\nUser-Agent: " + kAgent + "\r\n"});
+  }
+  return ExportRows(rows);
+}
+
+TEST(ShellQuote, QuotesEveryByteAsItIs) {
+  EXPECT_EQ(ShellQuote("a b"), "'a b'");
+  EXPECT_EQ(ShellQuote("it's"), "'it'\\''s'");
+  EXPECT_EQ(ShellQuote("$x `y` \"z\" \\"), "'$x `y` \"z\" \\'");
+  EXPECT_EQ(ShellQuote(""), "''");
+}
+
+TEST(SendableAddress, EncodesSpacesControlsAndHighBytes) {
+  EXPECT_EQ(SendableAddress("http://h/a b\t\x7f\xCA\xD3?q='$`'"), "http://h/a%20b%09%7F%CA%D3?q='$`'");
+}
+
+TEST(ExportRows, ConvertsAndNamesEachRow) {
+  const std::vector<ExportRow> rows =
+      ExportRows({{"1", Gbk("标题"), "http://h/a.flv", "Referer: http://h/\r\nX-Name: " + Gbk("值") + "\r\n"},
+                  {"2", Gbk("标题"), "http://h/b", ""}});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].headers, (std::vector<std::string>{"Referer: http://h/", "X-Name: 值"}));
+  EXPECT_EQ(rows[0].name, "标题 - 01.flv");
+  EXPECT_EQ(rows[0].title, "标题");
+  EXPECT_EQ(rows[1].name, "标题 - 02.mp4");
+  EXPECT_TRUE(rows[1].headers.empty());
+}
+
+TEST(ExportText, WritesEachFormat) {
+  const std::vector<ExportRow> rows = {{"http://h/it's", {"Referer: http://r/", "User-Agent: U 'a'", "Cookie: c=1"},
+                                        "t - 01.mp4", "t"},
+                                       {"http://h/b", {}, "t - 02.mp4", "t"}};
+  struct Row {
+    const char* name;
+    ExportFormat format;
+    std::string text;
+  };
+  const std::vector<Row> table = {
+      {"urls", ExportFormat::kUrls, "http://h/it's\nhttp://h/b\n"},
+      {"aria2", ExportFormat::kAria2,
+       "http://h/it's\n  header=Referer: http://r/\n  header=User-Agent: U 'a'\n  header=Cookie: c=1\n"
+       "  out=t - 01.mp4\nhttp://h/b\n  out=t - 02.mp4\n"},
+      {"m3u", ExportFormat::kM3u,
+       "#EXTM3U\n#EXTINF:-1,t - 01\n#EXTVLCOPT:http-referrer=http://r/\n#EXTVLCOPT:http-user-agent=U 'a'\n"
+       "http://h/it's\n#EXTINF:-1,t - 02\nhttp://h/b\n"},
+      {"ffmpeg concat", ExportFormat::kFfmpegConcat,
+       "ffconcat version 1.0\nfile 'http://h/it'\\''s'\noption referer 'http://r/'\n"
+       "option user_agent 'U '\\''a'\\'''\nfile 'http://h/b'\n"},
+      {"curl", ExportFormat::kCurlScript,
+       "#!/bin/sh\n# Downloads every row into the current directory.\nstatus=0\n"
+       "curl -fL --globoff -H 'Referer: http://r/' -H 'User-Agent: U '\\''a'\\''' -H 'Cookie: c=1' "
+       "-o 't - 01.mp4' --url 'http://h/it'\\''s' || status=1\n"
+       "curl -fL --globoff -o 't - 02.mp4' --url 'http://h/b' || status=1\nexit \"$status\"\n"},
+  };
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ExportText(rows, row.format), row.text);
+  }
+}
+
+TEST(ExportFormatNamed, KnowsEachName) {
+  EXPECT_EQ(ExportFormatNamed("urls"), ExportFormat::kUrls);
+  EXPECT_EQ(ExportFormatNamed("aria2"), ExportFormat::kAria2);
+  EXPECT_EQ(ExportFormatNamed("m3u"), ExportFormat::kM3u);
+  EXPECT_EQ(ExportFormatNamed("ffconcat"), ExportFormat::kFfmpegConcat);
+  EXPECT_EQ(ExportFormatNamed("curl"), ExportFormat::kCurlScript);
+  EXPECT_FALSE(ExportFormatNamed("tsv").has_value());
+}
+
+TEST(ExportText, Aria2ReadsItsInputFile) {
+  FileServer server;
+  const std::vector<ExportRow> rows = AwkwardRows(server, DistinctBytes(5000), ".bin");
+  const Path directory = FreshDirectory();
+  ASSERT_TRUE(WriteText(directory + "list.aria2", ExportText(rows, ExportFormat::kAria2)));
+  EXPECT_EQ(RunIn({"aria2c", "--input-file=list.aria2", "--dry-run=true", "--max-tries=1", "--quiet=true",
+                 "--no-conf=true"},
+                directory),
+            0)
+      << Read(directory + "run.log");
+  for (const char* path : {"/it's a $file `x`.bin", "/plain.bin"}) {
+    SCOPED_TRACE(path);
+    EXPECT_GE(server.RequestCount(path), 1);
+  }
+  std::string chinese = "/";
+  chinese.append(Gbk("视频")).append("/\"q\" & (1).bin");
+  EXPECT_GE(server.RequestCount(chinese), 1);
+}
+
+TEST(ExportText, ShRunsTheCurlScript) {
+  FileServer server;
+  const std::string content = DistinctBytes(7000);
+  const std::vector<ExportRow> rows = AwkwardRows(server, content, ".bin");
+  const Path directory = FreshDirectory();
+  ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
+  EXPECT_EQ(RunIn({"sh", "-n", "get.sh"}, directory), 0) << Read(directory + "run.log");
+  EXPECT_EQ(RunIn({"sh", "get.sh"}, directory), 0) << Read(directory + "run.log");
+  for (const ExportRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_TRUE(Read(directory + row.name) == content);
+  }
+  EXPECT_EQ(rows[0].name, "标题 '$x' - 01.bin");
+}
+
+TEST(ExportText, TheCurlScriptFailsWhenARowFails) {
+  FileServer server;
+  ServedFile missing;
+  missing.status = 404;
+  const std::vector<ExportRow> rows = {{server.Add("/gone", missing), {}, "gone.mp4", "t"},
+                                       {server.Add("/here", {DistinctBytes(10)}), {}, "here.mp4", "t"}};
+  const Path directory = FreshDirectory();
+  ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
+  EXPECT_EQ(RunIn({"sh", "get.sh"}, directory), 1);
+  EXPECT_TRUE(FileExists(directory + "here.mp4"));
+}
+
+TEST(ExportText, FfmpegReadsTheConcatList) {
+  const Path directory = FreshDirectory();
+  ASSERT_EQ(RunIn({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=10",
+                 "-c:v", "mpeg2video", "-f", "mpegts", "clip.ts"},
+                directory),
+            0)
+      << Read(directory + "run.log");
+  FileServer server;
+  const std::vector<ExportRow> rows = AwkwardRows(server, Read(directory + "clip.ts"), ".ts");
+  ASSERT_TRUE(WriteText(directory + "list.ffconcat", ExportText(rows, ExportFormat::kFfmpegConcat)));
+  EXPECT_EQ(RunIn({"ffmpeg", "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-protocol_whitelist",
+                 "file,http,tcp", "-i", "list.ffconcat", "-c", "copy", "-f", "mpegts", "joined.ts"},
+                directory),
+            0)
+      << Read(directory + "run.log");
+  EXPECT_GT(Read(directory + "joined.ts").size(), Read(directory + "clip.ts").size() * 2);
+  EXPECT_GE(server.RequestCount("/it's a $file `x`.ts"), 1);
+  EXPECT_GE(server.RequestCount("/plain.ts"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// A download queue on libcurl: fetches every item into its target file with
+// the item's request headers, several connections at once, a large file in
+// several ranges at once when its server honours Range. Progress can be read
+// and the queue paused, resumed or cancelled from any thread while Run works.
+//
+// Each item is written to TARGET.part beside its target and takes the
+// target's name only when complete (never replacing a file: a taken name
+// becomes "NAME (2).ext", ...). When an item stops before it is complete
+// (failure, pause at exit, cancel), what arrived stays in TARGET.part and the
+// ranges that arrived are noted in TARGET.part.ranges, so a later queue with
+// the same target fetches only the rest. An item of which nothing arrived
+// leaves neither file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/system.h"
+#include "queue/queue_disk.h"
+#include "text/text.h"
+
+struct DownloadItem {
+  std::string address;  // sent as it stands
+  Text headers;         // request header lines, "Name: value\r\n" each; may be empty
+  Path target;          // the complete file's path
+  // When set, the complete file takes the extension that the answer's
+  // Content-Type names (ExtensionOfType), when it names one.
+  bool extensionFromType = false;
+};
+
+struct QueueOptions {
+  int connections = 4;                           // transfers at once, over all items
+  int rangesPerItem = 4;                         // transfers at once for one item
+  std::int64_t smallestRange = std::int64_t{1} << 20;  // a range is split only into pieces this big
+  int tries = 5;                                 // attempts per range before its item fails
+  int firstRetryDelayMs = 1000;                  // doubled at each further retry
+  int longestRetryDelayMs = 30000;
+  int connectTimeoutSeconds = 20;
+  int stallSeconds = 30;                         // no byte for this long: time-out
+};
+
+enum class ItemState {
+  kWaiting,    // not started
+  kRunning,    // transfers running or due
+  kDone,       // complete under `path`
+  kFailed,     // stopped; `error` names the cause; what arrived is kept
+  kCancelled,  // stopped by Cancel; what arrived is kept
+};
+
+// Bytes, speed and time left of one range, one item or the whole queue.
+struct TransferFigures {
+  std::int64_t bytes = 0;       // arrived so far
+  std::int64_t total = -1;      // -1 while unknown
+  double bytesPerSecond = 0;    // over the last second or so
+  double secondsLeft = -1;      // -1 while unknown
+};
+
+struct RangeProgress {
+  std::int64_t start = 0;
+  std::int64_t end = -1;  // last byte; -1 while unknown
+  std::int64_t got = 0;
+  bool active = false;    // a transfer is running for it
+};
+
+struct ItemProgress {
+  ItemState state = ItemState::kWaiting;
+  TransferFigures figures;
+  std::vector<RangeProgress> ranges;
+  Path path;           // the target, or the name the complete file took
+  std::string error;   // the cause of a failure: "HTTP 404", "connection refused", "timed out", "disk full", ...
+  int retries = 0;     // attempts repeated after a failure
+  int restarts = 0;    // clean restarts because the server ignored Range
+};
+
+struct QueueProgress {
+  std::vector<ItemProgress> items;
+  TransferFigures total;
+  bool paused = false;
+  bool finished = false;  // Run has returned
+};
+
+class DownloadQueue {
+ public:
+  // `disk` must outlive the queue.
+  explicit DownloadQueue(std::vector<DownloadItem> items, QueueOptions options = {},
+                         QueueDisk& disk = SystemQueueDisk());
+  ~DownloadQueue();
+  DownloadQueue(const DownloadQueue&) = delete;
+  DownloadQueue& operator=(const DownloadQueue&) = delete;
+
+  // Fetches until every item is done or failed, or until Cancel. Call once,
+  // from one thread. Returns the final progress.
+  QueueProgress Run();
+
+  // From any thread. Pause stops every transfer and keeps what arrived;
+  // Resume goes on with Range requests. Cancel stops Run.
+  void Pause();
+  void Resume();
+  void Cancel();
+
+  // A copy of the progress, at most about 100 ms old; from any thread.
+  QueueProgress Progress() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// True when every item of `progress` is done.
+bool AllDone(const QueueProgress& progress);
+
+// The name of a state for messages: "waiting", "running", "done", "failed", "cancelled".
+const char* StateName(ItemState state);

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 curl xvfb xauth x11-utils openbox wmctrl
-  yt-dlp libcpp-httplib-dev nlohmann-json3-dev ffmpeg
+  yt-dlp libcpp-httplib-dev nlohmann-json3-dev ffmpeg xdotool
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

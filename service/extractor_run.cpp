@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <mutex>
+#include <set>
 
 extern char** environ;
 
@@ -73,13 +75,58 @@ void PauseBriefly() {
   ::nanosleep(&pause, nullptr);
 }
 
+// The process groups of the extractors running now, and whether more may start.
+struct Running {
+  std::mutex mutex;
+  std::set<pid_t> groups;
+  bool stopped = false;
+};
+
+Running& RunningExtractors() {
+  static Running running;
+  return running;
+}
+
+// Notes a started group; false (and the group killed) when stopping began.
+bool Register(pid_t group) {
+  Running& running = RunningExtractors();
+  std::lock_guard<std::mutex> lock(running.mutex);
+  if (running.stopped) {
+    ::kill(-group, SIGKILL);
+    return false;
+  }
+  running.groups.insert(group);
+  return true;
+}
+
+void Unregister(pid_t group) {
+  Running& running = RunningExtractors();
+  std::lock_guard<std::mutex> lock(running.mutex);
+  running.groups.erase(group);
+}
+
 }  // namespace
+
+void StopAllExtractors() {
+  Running& running = RunningExtractors();
+  std::lock_guard<std::mutex> lock(running.mutex);
+  running.stopped = true;
+  for (pid_t group : running.groups) ::kill(-group, SIGKILL);
+}
 
 RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimits& limits) {
   RunResult result;
   if (arguments.empty()) {
     result.error = EINVAL;
     return result;
+  }
+  {
+    Running& running = RunningExtractors();
+    std::lock_guard<std::mutex> lock(running.mutex);
+    if (running.stopped) {
+      result.error = ECANCELED;
+      return result;
+    }
   }
   int outPipe[2];
   int errPipe[2];
@@ -124,6 +171,7 @@ RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimit
   }
   outWrite.Close();
   errWrite.Close();
+  Register(child);
 
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limits.timeLimitMs);
   std::string errors;
@@ -176,6 +224,7 @@ RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimit
     PauseBriefly();
   }
   ::kill(-child, SIGKILL);
+  Unregister(child);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

@@ -35,3 +35,8 @@ struct RunResult {
 // after a normal exit, every process still in its group is killed, so nothing
 // it started outlives it. Never throws; blocks at most about the time limit.
 RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimits& limits = {});
+
+// For a service that is stopping: kills the process group of every extractor
+// running now; later RunExtractor calls start nothing (kNotStarted with
+// ECANCELED). Safe from any thread.
+void StopAllExtractors();

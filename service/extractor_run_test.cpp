@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -90,6 +92,33 @@ TEST(RunExtractor, DoesNotWaitForWhatTheChildLeftBehind) {
   EXPECT_EQ(result.status, RunStatus::kExited);
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.output, "done\n");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StopAllExtractors, EndsRunningExtractorsAndStartsNoMore) {
+  // Stopping is for good, so it happens in a child process of the test.
+  const std::string marker = testing::TempDir() + "stop-marker-" + std::to_string(getpid());
+  std::remove(marker.c_str());
+  const std::string script = Script("stoppable", "touch " + marker + "\nexec sleep 300\n");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    RunResult running;
+    std::thread extraction([&] { running = RunExtractor({script}, RunLimits{120000, 1 << 20}); });
+    while (::access(marker.c_str(), F_OK) != 0) std::this_thread::yield();
+    StopAllExtractors();
+    extraction.join();
+    const RunResult later = RunExtractor({script});
+    const bool ok = running.status == RunStatus::kSignalled && running.signal == SIGKILL &&
+                    later.status == RunStatus::kNotStarted && later.error == ECANCELED;
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::remove(marker.c_str());
 }
 
 }  // namespace

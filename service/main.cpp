@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "service/extractor_run.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
   std::thread stopper([&server, &stops] {
     int signal = 0;
     sigwait(&stops, &signal);
+    // Requests under way end at once, with a page saying the extractor ended.
     server.Stop();
+    StopAllExtractors();
   });
   stopper.detach();
   std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());

@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kConnectWaitMs = 500;
+constexpr int kEndWaitMs = 2000;
 
 void PauseBriefly() {
   const timespec pause{0, 20 * 1000 * 1000};
@@ -60,7 +61,15 @@ std::string ExecutableDirectory() {
 ServiceLauncher::~ServiceLauncher() {
   if (child_ <= 0) return;
   ::kill(child_, SIGTERM);
-  while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+  // A service that does not end within the wait is killed.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMs);
+  while (::waitpid(child_, nullptr, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+      break;
+    }
+    PauseBriefly();
   }
   child_ = -1;
 }

@@ -16,7 +16,8 @@ class ServiceLauncher {
   };
 
   ServiceLauncher() = default;
-  // Ends a service started here (SIGTERM, then waits for it).
+  // Ends a service started here: SIGTERM, and SIGKILL when it has not ended
+  // within two seconds.
   ~ServiceLauncher();
   ServiceLauncher(const ServiceLauncher&) = delete;
   ServiceLauncher& operator=(const ServiceLauncher&) = delete;

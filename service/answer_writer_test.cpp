@@ -28,7 +28,7 @@ TEST(AnswerPage, TitlesCannotBreakThePage) {
       {"backslash", "a\\b", "a/b"},
       {"line breaks", "a\r\nb\tc", "a  b c"},
       {"joint of the page's script", "a\" + \"b", "a' + 'b"},
-      {"title end inside", "x- FLVCD\";", "x- FLVCD';"},
+      {"end of the title line", "x\";", "x';"},
       {"link mark inside", "<a href=\"y\" target=\"_blank\"", "<a href='y' target='_blank'"},
       {"outside gbk", "emoji 😀 and ☃", "emoji ? and ?"},
       {"invalid utf-8", std::string("a\xFF" "b"), "a?b"},

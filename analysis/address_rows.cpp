@@ -11,12 +11,10 @@
 
 namespace {
 
-constexpr std::string_view kLinkStart = "<a href=\"";
-constexpr std::string_view kLinkEnd = "\" target=\"_blank\"";
-constexpr std::string_view kTitleStart = "document.title = \"";
-// "- FLVCD硕鼠官网|FLV下载\";" in GBK.
-constexpr std::string_view kTitleEnd =
-    "- FLVCD\xCB\xB6\xCA\xF3\xB9\xD9\xCD\xF8|FLV\xCF\xC2\xD4\xD8\";";
+constexpr std::string_view kLinkStart = kAnswerLinkStart;
+constexpr std::string_view kLinkEnd = kAnswerLinkEnd;
+constexpr std::string_view kTitleStart = kAnswerTitleStart;
+constexpr std::string_view kTitleEnd = kAnswerTitleEnd;
 // A title the page's script writes as quoted parts joined by plus signs.
 constexpr std::string_view kTitleJoint = "\" + \"";
 

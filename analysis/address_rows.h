@@ -7,9 +7,19 @@
 #include "text/text.h"
 #include "text/text_array.h"
 
-// The service's query address up to the encoded page address, which follows it.
+// The query address of the program's own service (polvane-service, on
+// loopback at the port of service/service_port.h) up to the encoded page
+// address, which follows it.
 inline constexpr std::string_view kServiceQueryPrefix =
-    "http://parse.polvane.example/parse.php?flag=&format=&kw=";
+    "http://127.0.0.1:47615/parse.php?flag=&format=&kw=";
+
+// The marks around each link and the title in the service's answer page (GBK).
+inline constexpr std::string_view kAnswerLinkStart = "<a href=\"";
+inline constexpr std::string_view kAnswerLinkEnd = "\" target=\"_blank\"";
+inline constexpr std::string_view kAnswerTitleStart = "document.title = \"";
+// "- FLVCD硕鼠官网|FLV下载\";" in GBK.
+inline constexpr std::string_view kAnswerTitleEnd =
+    "- FLVCD\xCB\xB6\xCA\xF3\xB9\xD9\xCD\xF8|FLV\xCF\xC2\xD4\xD8\";";
 
 // One row of the results list.
 struct AddressRow {

@@ -14,6 +14,7 @@
 #include "app/links_options.h"
 #include "app/links_output.h"
 #include "fetch/fetch_page.h"
+#include "service/service_launcher.h"
 #include "text/code_page.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     std::fputs(kLinksUsage, stdout);
     return 0;
   }
+  if (options->queryPrefix == kServiceQueryPrefix) EnsureDefaultService();
   // The typed address crosses into the program's own code page, as the
   // window's address box does.
   const std::string typed = EncodeText(DecodeText(options->address, kUtf8CodePage), kGbkCodePage);

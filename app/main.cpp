@@ -8,11 +8,13 @@
 #include "app/download_command.h"
 #include "app/main_window.h"
 #include "app/merge_command.h"
+#include "app/program_options.h"
 #include "app/program_state.h"
 #include "app/qt_translations.h"
 #include "app/qt_ui_services.h"
 #include "app/queue/queue_command.h"
 #include "platform/system.h"
+#include "service/service_launcher.h"
 
 namespace {
 
@@ -27,7 +29,15 @@ bool HasDisplay() {
 
 }  // namespace
 
-int main(int, char** argv) {
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<ProgramOptions> options =
+      ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options || options->help) {
+    if (!options) std::fprintf(stderr, "polvane: %s\n", error.c_str());
+    std::fputs(kProgramUsage, options ? stdout : stderr);
+    return options ? 0 : 2;
+  }
   if (!HasDisplay()) {
     std::fprintf(stderr,
                  "polvane: no display to open a window on. Start it in a desktop session, or use\n"
@@ -36,7 +46,9 @@ int main(int, char** argv) {
   }
   if (::chdir(RunDirectory().c_str()) != 0) std::perror("polvane: cannot enter its own directory");
 
-  // The command line is not read: Qt gets the program name only.
+  if (!options->serviceGiven) EnsureDefaultService();
+
+  // Qt gets the program name only.
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
@@ -50,7 +62,7 @@ int main(int, char** argv) {
   int exitCode = 0;
   {
     MergeCommand mergeCommand;
-    MainWindow window;
+    MainWindow window(options->queryPrefix);
     window.SetMergeCommand([&mergeCommand] { mergeCommand.Open(); });
     DownloadCommand downloadCommand([&window] { return SelectedAddress(window); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });

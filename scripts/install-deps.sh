@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 curl xvfb xauth x11-utils openbox wmctrl
   aria2 ffmpeg time
+  yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -1,0 +1,40 @@
+// The answer page the program reads: a GBK HTML page with the title between
+// the title marks and one link between the link marks per direct link.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One direct link and the request header lines a download of it needs
+// (name, value; UTF-8).
+struct AnswerLink {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// The answer page (GBK bytes) for a video titled `utf8Title` with `links` in
+// order. Neither the title nor a link can break the page's form: see
+// AnswerTitle, AnswerHref and AnswerHeaders.
+std::string AnswerPage(std::string_view utf8Title, const std::vector<AnswerLink>& links);
+
+// A page without links whose title says why: `utf8Reason`, then, when given,
+// "：" and `detail` (the extractor's one-line error, UTF-8).
+std::string FailurePage(std::string_view utf8Reason, std::string_view detail = {});
+
+// The title as it stands in the page, in GBK: a double quote becomes "'", a
+// backslash "/", a line break or other control character a blank; at most
+// 300 characters; characters GBK lacks (and invalid UTF-8) become "?".
+std::string AnswerTitle(std::string_view utf8Title);
+
+// The link as it stands in the page: bytes that may not stand in an address
+// or would end the link (blank, control bytes, " < > \ ^ ` { | }, and every
+// byte of 0x80 or more) as "%XX"; everything else, "%" and "&" included, as
+// it is.
+std::string AnswerHref(std::string_view url);
+
+// The value of the data-headers attribute: the lines "Name: value\n" in GBK,
+// every byte outside A-Z a-z 0-9 - . _ ~ as "%XX" (upper case). Line breaks
+// inside a name or value become blanks.
+std::string AnswerHeaders(const std::vector<std::pair<std::string, std::string>>& headers);

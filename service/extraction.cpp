@@ -1,0 +1,129 @@
+#include "service/extraction.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "service/answer_writer.h"
+#include "service/extractor_json.h"
+#include "service/extractor_run.h"
+#include "service/hls_playlist.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view kBestSingleFile = "b";
+constexpr int kMaxSocketTimeoutSeconds = 15;
+constexpr std::size_t kMaxFormatBytes = 200;
+
+Extraction Failed(std::string_view reason, std::string_view detail = {}) {
+  return Extraction{FailurePage(reason, detail), false};
+}
+
+int SecondsLeft(Clock::time_point deadline) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now()).count());
+}
+
+bool IsHls(const MediaItem& item) { return item.protocol.rfind("m3u8", 0) == 0; }
+
+// The segments of the HLS stream at `item.url`, following a master playlist
+// to its best variant; on failure empty with `reason` and `detail` set.
+std::vector<std::string> HlsSegments(const MediaItem& item, Clock::time_point deadline, PlaylistSource& playlists,
+                                     std::string& reason, std::string& detail) {
+  std::string address = item.url;
+  for (int level = 0; level < 2; ++level) {
+    const std::optional<std::string> text = playlists.Fetch(address, item.headers, std::max(1, SecondsLeft(deadline)));
+    const HlsPlaylist playlist = text ? ReadHlsPlaylist(*text, address) : HlsPlaylist{};
+    if (!playlist.valid) {
+      reason = "无法读取 HLS 播放列表";
+      detail = address;
+      return {};
+    }
+    if (playlist.encrypted) {
+      reason = "HLS 流已加密，分段连起来不是视频";
+      return {};
+    }
+    if (!playlist.master) {
+      if (playlist.segments.empty()) reason = "HLS 播放列表里没有分段";
+      return playlist.segments;
+    }
+    address = playlist.bestVariant;
+  }
+  reason = "HLS 播放列表层次太多";
+  return {};
+}
+
+Extraction FromExtractorFailure(const RunResult& run, const ExtractionSettings& settings) {
+  switch (run.status) {
+    case RunStatus::kNotStarted:
+      if (run.error == ENOENT) {
+        return Failed("没有安装解析程序 " + settings.extractor + "，请用 apt-get install yt-dlp 安装");
+      }
+      return Failed("解析程序 " + settings.extractor + " 无法启动", std::strerror(run.error));
+    case RunStatus::kTimedOut:
+      return Failed("解析超时（" + std::to_string(settings.timeLimitSeconds) + " 秒）", run.lastErrorLine);
+    case RunStatus::kOutputTooLarge:
+      return Failed("解析程序的输出太大");
+    case RunStatus::kSignalled:
+      return Failed("解析程序异常结束（信号 " + std::to_string(run.signal) + "）", run.lastErrorLine);
+    case RunStatus::kExited:
+      break;
+  }
+  if (run.lastErrorLine.find("Unsupported URL") != std::string::npos) {
+    return Failed("不支持这个网页", run.lastErrorLine);
+  }
+  return Failed("解析失败", run.lastErrorLine);
+}
+
+}  // namespace
+
+bool FormatAccepted(std::string_view format) {
+  if (format.size() > kMaxFormatBytes) return false;
+  return std::all_of(format.begin(), format.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("+-*/,.:_[]<>=!?()^$~|").find(c) != std::string_view::npos;
+  });
+}
+
+std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, std::string_view utf8Address,
+                                            std::string_view format) {
+  const int socketTimeout = std::min(settings.timeLimitSeconds, kMaxSocketTimeoutSeconds);
+  return {settings.extractor,
+          "--no-config",
+          "--no-warnings",
+          "-J",
+          "-f",
+          std::string(format.empty() ? kBestSingleFile : format),
+          "--socket-timeout",
+          std::to_string(socketTimeout),
+          "--",
+          std::string(utf8Address)};
+}
+
+Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,
+                   PlaylistSource& playlists) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(settings.timeLimitSeconds);
+  const RunResult run = RunExtractor(ExtractorArguments(settings, utf8Address, format),
+                                     RunLimits{settings.timeLimitSeconds * 1000, settings.maxOutputBytes});
+  if (run.status != RunStatus::kExited || run.exitCode != 0) return FromExtractorFailure(run, settings);
+  const ExtractorAnswer answer = ReadExtractorJson(run.output);
+  if (!answer.readable) return Failed("解析程序的输出无法读取", run.lastErrorLine);
+  std::vector<AnswerLink> links;
+  for (const MediaItem& item : answer.items) {
+    if (IsHls(item)) {
+      std::string reason;
+      std::string detail;
+      const std::vector<std::string> segments = HlsSegments(item, deadline, playlists, reason, detail);
+      if (segments.empty()) return Failed(reason, detail);
+      for (const std::string& segment : segments) links.push_back({segment, item.headers});
+    } else if (!item.fragments.empty()) {
+      for (const std::string& fragment : item.fragments) links.push_back({fragment, item.headers});
+    } else {
+      links.push_back({item.url, item.headers});
+    }
+  }
+  if (links.empty()) return Failed("没有找到视频", run.lastErrorLine);
+  return Extraction{AnswerPage(answer.title, links), true};
+}

@@ -1,0 +1,36 @@
+// One extraction: the extractor run on a page address, its JSON read, HLS
+// streams opened up into their segments, and the answer page written.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "service/playlist_source.h"
+
+struct ExtractionSettings {
+  std::string extractor = "yt-dlp";  // program name or path
+  int timeLimitSeconds = 45;         // for the extractor and the playlists together
+  std::size_t maxOutputBytes = 32u << 20;
+};
+
+struct Extraction {
+  std::string page;    // the answer page, GBK
+  bool found = false;  // true when the page lists links
+};
+
+// The extractor's argument list for `utf8Address` (always after "--") and the
+// quality `format` (empty: the best single file with both picture and sound).
+std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, std::string_view utf8Address,
+                                            std::string_view format);
+
+// True when `format` may be handed to the extractor: empty, or at most 200
+// bytes of letters, digits and + - * / , . : _ [ ] < > = ! ? ( ) ^ $ ~ |.
+bool FormatAccepted(std::string_view format);
+
+// Runs the extractor on the (already checked) address and makes the answer
+// page. Every failure gives a page without links whose title says why in
+// Chinese, followed by the extractor's own one-line error where there is one.
+Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,
+                   PlaylistSource& playlists);

@@ -1,0 +1,278 @@
+// The service's answers with a stand-in extractor: a small script written by
+// each test, which records its arguments in a log file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "analysis/address_rows.h"
+#include "service/parse_service.h"
+#include "text/gbk_literal.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Playlists served from a table instead of the network.
+class TablePlaylists : public PlaylistSource {
+ public:
+  std::map<std::string, std::string> pages;
+  std::vector<std::string> asked;
+  std::optional<std::string> Fetch(const std::string& url, const std::vector<std::pair<std::string, std::string>>&,
+                                   int) override {
+    asked.push_back(url);
+    const auto found = pages.find(url);
+    if (found == pages.end()) return std::nullopt;
+    return found->second;
+  }
+};
+
+// A stand-in extractor whose body is `body` (shell), logging each start.
+class FakeExtractor {
+ public:
+  explicit FakeExtractor(const std::string& body) {
+    const std::string stem = testing::TempDir() + "fake-extractor-" + std::to_string(getpid()) + "-" +
+                             std::to_string(++count_);
+    path_ = stem + ".sh";
+    log_ = stem + ".log";
+    std::remove(log_.c_str());
+    std::ofstream(path_) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s|' \"$a\" >> '" << log_
+                         << "'; done\necho >> '" << log_ << "'\n"
+                         << body;
+    ::chmod(path_.c_str(), 0755);
+  }
+  ~FakeExtractor() {
+    std::remove(path_.c_str());
+    std::remove(log_.c_str());
+  }
+  const std::string& path() const { return path_; }
+  // One line per start: the arguments, each followed by "|".
+  std::vector<std::string> starts() const {
+    std::vector<std::string> lines;
+    std::istringstream log(ReadAll(log_));
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  static inline int count_ = 0;
+  std::string path_;
+  std::string log_;
+};
+
+// Prints `json` as the extractor's answer.
+std::string Printing(const std::string& json) { return "cat <<'END_OF_JSON'\n" + json + "\nEND_OF_JSON\n"; }
+
+std::string Target(const std::string& address, const std::string& format = "") {
+  std::string target = "/parse.php?flag=&format=" + format + "&kw=";
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (unsigned char byte : address) {
+    target += '%';
+    target += kDigits[byte >> 4];
+    target += kDigits[byte & 15];
+  }
+  return target;
+}
+
+struct Served {
+  PageRows rows;
+  std::string page;
+};
+
+Served Ask(const FakeExtractor& extractor, const std::string& address, TablePlaylists* playlists = nullptr,
+           int timeLimitSeconds = 20, std::size_t maxOutput = 1 << 20) {
+  TablePlaylists none;
+  ParseServiceSettings settings;
+  settings.extraction.extractor = extractor.path();
+  settings.extraction.timeLimitSeconds = timeLimitSeconds;
+  settings.extraction.maxOutputBytes = maxOutput;
+  ParseService service(settings, playlists ? *playlists : none);
+  Served served;
+  served.page = service.Answer(Target(address));
+  served.rows = ExtractRows(served.page);
+  return served;
+}
+
+std::vector<std::string> Addresses(const PageRows& rows) {
+  std::vector<std::string> addresses;
+  for (const AddressRow& row : rows.rows) addresses.push_back(row.address);
+  return addresses;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.rfind(prefix, 0) == 0; }
+
+TEST(ParseService, ListsTheVideoWithItsTitleAndHeaders) {
+  FakeExtractor extractor(Printing(R"({"title": "演示 video", "url": "http://h/v.mp4", "protocol": "http",
+      "http_headers": {"Referer": "http://h/page"}})"));
+  const Served served = Ask(extractor, "http://h/page");
+  EXPECT_EQ(served.rows.title, Gbk("演示 video"));
+  EXPECT_EQ(Addresses(served.rows), std::vector<std::string>{"http://h/v.mp4"});
+  EXPECT_NE(served.page.find("target=\"_blank\" data-headers=\"Referer%3A%20http%3A%2F%2Fh%2Fpage%0A\">"),
+            std::string::npos);
+  ASSERT_EQ(extractor.starts().size(), 1u);
+  EXPECT_EQ(extractor.starts()[0],
+            "--no-config|--no-warnings|-J|-f|b|--socket-timeout|15|--|http://h/page|");
+}
+
+TEST(ParseService, PassesTheChosenFormatAndTheAddressInUtf8) {
+  FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
+  TablePlaylists none;
+  ParseServiceSettings settings;
+  settings.extraction.extractor = extractor.path();
+  ParseService service(settings, none);
+  ExtractRows(service.Answer(Target(Gbk("http://h/视频"), "bv%2Bba%2Fb")));
+  ASSERT_EQ(extractor.starts().size(), 1u);
+  EXPECT_EQ(extractor.starts()[0],
+            "--no-config|--no-warnings|-J|-f|bv+ba/b|--socket-timeout|15|--|http://h/视频|");
+  const PageRows refused = ExtractRows(service.Answer(Target("http://h/x", "b%20--exec%20x")));
+  EXPECT_TRUE(refused.rows.empty());
+  EXPECT_EQ(extractor.starts().size(), 1u);
+}
+
+TEST(ParseService, ListsEveryPartOfAPlaylistInOrder) {
+  FakeExtractor extractor(Printing(R"({"_type": "playlist", "title": "合集", "entries": [
+      {"title": "1", "url": "http://h/1.mp4"}, {"title": "2", "url": "http://h/2.mp4"},
+      {"title": "3", "url": "http://h/3.mp4"}]})"));
+  const Served served = Ask(extractor, "http://h/list");
+  EXPECT_EQ(served.rows.title, Gbk("合集"));
+  EXPECT_EQ(Addresses(served.rows),
+            (std::vector<std::string>{"http://h/1.mp4", "http://h/2.mp4", "http://h/3.mp4"}));
+}
+
+TEST(ParseService, ListsTheSegmentsOfAnHlsStream) {
+  FakeExtractor extractor(Printing(R"({"title": "live", "url": "http://h/hls/master.m3u8", "protocol": "m3u8_native"})"));
+  TablePlaylists playlists;
+  playlists.pages["http://h/hls/master.m3u8"] =
+      "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=100\nlow.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=900\nhigh/index.m3u8\n";
+  playlists.pages["http://h/hls/high/index.m3u8"] =
+      "#EXTM3U\n#EXTINF:1,\ns0.ts\n#EXTINF:1,\ns1.ts\n#EXTINF:1,\n/abs/s2.ts\n#EXT-X-ENDLIST\n";
+  const Served served = Ask(extractor, "http://h/page", &playlists);
+  EXPECT_EQ(Addresses(served.rows), (std::vector<std::string>{"http://h/hls/high/s0.ts", "http://h/hls/high/s1.ts",
+                                                              "http://h/abs/s2.ts"}));
+  EXPECT_EQ(playlists.asked, (std::vector<std::string>{"http://h/hls/master.m3u8", "http://h/hls/high/index.m3u8"}));
+}
+
+TEST(ParseService, TitlesAndLinksCannotBreakTheAnswer) {
+  FakeExtractor extractor(Printing(R"({"title": "a \"quoted\" \\ back\nslash \u2603 \ud83d\ude00 标题",
+      "entries": [{"url": "http://h/a\"b.mp4?x=<1>"}, {"url": "http://h/\" target=\"_blank\""}]})"));
+  const Served served = Ask(extractor, "http://h/page");
+  EXPECT_EQ(served.rows.title, Gbk("a 'quoted' / back slash ? ? 标题"));
+  EXPECT_EQ(Addresses(served.rows),
+            (std::vector<std::string>{"http://h/a%22b.mp4?x=%3C1%3E", "http://h/%22%20target=%22_blank%22"}));
+}
+
+TEST(ParseService, SaysWhyInTheTitleWhenTheExtractorFails) {
+  const std::string bigOutput = "head -c 3000000 /dev/zero | tr '\\0' 'x'\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string titleStart;  // UTF-8
+    std::string titleEnd;    // UTF-8
+  };
+  const Case cases[] = {
+      {"error exit", "echo 'WARNING: w' >&2\necho 'ERROR: [generic] Unable to download webpage' >&2\nexit 1\n",
+       "解析失败：", "ERROR: [generic] Unable to download webpage"},
+      {"unsupported", "echo 'ERROR: Unsupported URL: http://h/page' >&2\nexit 1\n", "不支持这个网页：",
+       "ERROR: Unsupported URL: http://h/page"},
+      {"garbage", "echo 'this is not json {'\n", "解析程序的输出无法读取", "输出无法读取"},
+      {"crash", "echo 'Segmentation fault' >&2\nkill -SEGV $$\n", "解析程序异常结束", "Segmentation fault"},
+      {"huge output", bigOutput, "解析程序的输出太大", "输出太大"},
+      {"no video", Printing(R"({"_type": "playlist", "title": "x", "entries": []})"), "没有找到视频",
+       "没有找到视频"},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    FakeExtractor extractor(row.body);
+    const Served served = Ask(extractor, "http://h/page");
+    EXPECT_TRUE(served.rows.links.Count() == 0);
+    EXPECT_TRUE(StartsWith(served.rows.title, Gbk(row.titleStart))) << served.page;
+    const std::string end = Gbk(row.titleEnd);
+    EXPECT_EQ(served.rows.title.substr(served.rows.title.size() - std::min(end.size(), served.rows.title.size())), end);
+  }
+}
+
+TEST(ParseService, GivesUpOnASlowExtractorAtTheTimeLimit) {
+  FakeExtractor extractor("echo 'downloading webpage' >&2\nexec sleep 300\n");
+  const Served served = Ask(extractor, "http://h/page", nullptr, 1);
+  EXPECT_TRUE(served.rows.rows.empty());
+  EXPECT_EQ(served.rows.title, Gbk("解析超时（1 秒）：downloading webpage"));
+}
+
+TEST(ParseService, SaysHowToInstallAMissingExtractor) {
+  TablePlaylists none;
+  ParseServiceSettings settings;
+  settings.extraction.extractor = "polvane-test-no-such-extractor";
+  ParseService service(settings, none);
+  const PageRows rows = ExtractRows(service.Answer(Target("http://h/page")));
+  EXPECT_TRUE(rows.rows.empty());
+  EXPECT_NE(rows.title.find("apt-get install yt-dlp"), std::string::npos);
+  EXPECT_TRUE(StartsWith(rows.title, Gbk("没有安装解析程序")));
+}
+
+TEST(ParseService, RefusesAddressesWithoutStartingTheExtractor) {
+  FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
+  TablePlaylists none;
+  ParseServiceSettings settings;
+  settings.extraction.extractor = extractor.path();
+  ParseService service(settings, none);
+  struct Case {
+    const char* name;
+    std::string target;
+  };
+  const Case cases[] = {
+      {"file", Target("file:///etc/passwd")},
+      {"data", Target("data:text/html,<video src=x>")},
+      {"leading dash", Target("--exec=touch /tmp/x")},
+      {"line break", Target("http://h/\nx")},
+      {"zero byte", Target(std::string("http://h/\0", 10))},
+      {"ftp", Target("ftp://h/x")},
+      {"no scheme", Target("h/x")},
+      {"empty", Target("")},
+      {"no kw", "/parse.php?flag=&format="},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    const PageRows rows = ExtractRows(service.Answer(row.target));
+    EXPECT_TRUE(rows.rows.empty());
+    EXPECT_TRUE(StartsWith(rows.title, Gbk("地址被拒绝："))) << rows.title;
+  }
+  EXPECT_TRUE(extractor.starts().empty());
+}
+
+TEST(ParseService, AnswersTheSameRequestFromItsCache) {
+  FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
+  TablePlaylists none;
+  ParseServiceSettings settings;
+  settings.extraction.extractor = extractor.path();
+  AnswerCache::Clock::time_point now{};
+  ParseService service(settings, none, [&] { return now; });
+  const std::string first = service.Answer(Target("http://h/page"));
+  EXPECT_EQ(service.Answer(Target("http://h/page")), first);
+  EXPECT_EQ(extractor.starts().size(), 1u);
+  service.Answer(Target("http://h/other"));
+  EXPECT_EQ(extractor.starts().size(), 2u);
+  now += settings.cacheLifetime;
+  service.Answer(Target("http://h/page"));
+  EXPECT_EQ(extractor.starts().size(), 3u);
+}
+
+TEST(ParseService, DoesNotKeepFailures) {
+  FakeExtractor extractor("echo 'ERROR: try again' >&2\nexit 1\n");
+  TablePlaylists none;
+  ParseServiceSettings settings;
+  settings.extraction.extractor = extractor.path();
+  ParseService service(settings, none);
+  service.Answer(Target("http://h/page"));
+  service.Answer(Target("http://h/page"));
+  EXPECT_EQ(extractor.starts().size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "service/extractor_json.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr int kMaxDepth = 8;
+
+std::string StringOf(const Json& object, const char* key) {
+  if (!object.is_object()) return std::string();
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_string()) return std::string();
+  return found->get<std::string>();
+}
+
+// The URL of a fragment: its own "url", else the base joined with its "path".
+std::string FragmentAddress(const Json& fragment, const std::string& base) {
+  std::string url = StringOf(fragment, "url");
+  if (!url.empty()) return url;
+  const std::string path = StringOf(fragment, "path");
+  return path.empty() ? std::string() : base + path;
+}
+
+void AddFormat(const Json& format, const Json& fallbackHeaders, std::vector<MediaItem>& items) {
+  MediaItem item;
+  item.url = StringOf(format, "url");
+  item.protocol = StringOf(format, "protocol");
+  const auto headers = format.find("http_headers");
+  const Json& headerObject = headers != format.end() && headers->is_object() ? *headers : fallbackHeaders;
+  if (headerObject.is_object()) {
+    for (const auto& [name, value] : headerObject.items()) {
+      if (value.is_string()) item.headers.emplace_back(name, value.get<std::string>());
+    }
+  }
+  const auto fragments = format.find("fragments");
+  if (fragments != format.end() && fragments->is_array() && item.protocol.rfind("m3u8", 0) != 0) {
+    const std::string base = StringOf(format, "fragment_base_url");
+    for (const Json& fragment : *fragments) {
+      std::string address = FragmentAddress(fragment, base);
+      if (!address.empty()) item.fragments.push_back(std::move(address));
+    }
+  }
+  if (!item.url.empty() || !item.fragments.empty()) items.push_back(std::move(item));
+}
+
+void AddEntry(const Json& entry, int depth, std::vector<MediaItem>& items) {
+  if (!entry.is_object() || depth > kMaxDepth) return;
+  const auto entries = entry.find("entries");
+  if (entries != entry.end() && entries->is_array()) {
+    for (const Json& child : *entries) AddEntry(child, depth + 1, items);
+    return;
+  }
+  const Json noHeaders;
+  const auto headers = entry.find("http_headers");
+  const Json& entryHeaders = headers != entry.end() ? *headers : noHeaders;
+  const auto requested = entry.find("requested_formats");
+  if (requested != entry.end() && requested->is_array() && !requested->empty()) {
+    for (const Json& format : *requested) AddFormat(format, entryHeaders, items);
+    return;
+  }
+  AddFormat(entry, noHeaders, items);
+}
+
+}  // namespace
+
+ExtractorAnswer ReadExtractorJson(std::string_view json) {
+  ExtractorAnswer answer;
+  const Json root = Json::parse(json.begin(), json.end(), nullptr, false);
+  if (root.is_discarded() || !root.is_object()) return answer;
+  answer.readable = true;
+  answer.title = StringOf(root, "title");
+  AddEntry(root, 0, answer.items);
+  return answer;
+}

@@ -1,0 +1,28 @@
+// Reading what the extractor (yt-dlp -J) prints about a page.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One thing to download, as the extractor described it.
+struct MediaItem {
+  std::string url;
+  std::string protocol;  // "http", "https", "m3u8_native", "m3u8", ...
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::vector<std::string> fragments;  // addresses of a fragmented stream, in order
+};
+
+struct ExtractorAnswer {
+  bool readable = false;        // false: not the extractor's JSON at all
+  std::string title;            // UTF-8
+  std::vector<MediaItem> items;  // every part in order; empty when none was found
+};
+
+// Reads the JSON of one video or of a playlist (every entry's items, in
+// order, nested playlists included). A video gives the address of its chosen
+// format, or of each of its requested formats when several are to be joined.
+// Entries that are null or carry no address are skipped. Garbage gives
+// readable false; never throws.
+ExtractorAnswer ReadExtractorJson(std::string_view json);

@@ -1,0 +1,162 @@
+#include "service/hls_playlist.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+bool HasScheme(std::string_view reference) {
+  const std::size_t colon = reference.find(':');
+  if (colon == std::string_view::npos || colon == 0) return false;
+  if (!std::isalpha(static_cast<unsigned char>(reference[0]))) return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const char c = reference[i];
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+// RFC 3986 5.2.4.
+std::string RemoveDotSegments(std::string_view path) {
+  std::vector<std::string_view> kept;
+  const bool absolute = !path.empty() && path.front() == '/';
+  std::size_t at = absolute ? 1 : 0;
+  bool trailingSlash = false;
+  while (at <= path.size()) {
+    const std::size_t slash = path.find('/', at);
+    const std::string_view segment = path.substr(at, slash == std::string_view::npos ? path.npos : slash - at);
+    const bool last = slash == std::string_view::npos;
+    if (segment == ".") {
+      trailingSlash = last;
+    } else if (segment == "..") {
+      if (!kept.empty()) kept.pop_back();
+      trailingSlash = last;
+    } else {
+      kept.push_back(segment);
+      trailingSlash = false;
+    }
+    if (last) break;
+    at = slash + 1;
+  }
+  std::string result = absolute ? "/" : "";
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (i > 0) result += '/';
+    result += kept[i];
+  }
+  if (trailingSlash && !kept.empty() && !kept.back().empty()) result += '/';
+  return result;
+}
+
+std::string_view WithoutFragment(std::string_view text) {
+  return text.substr(0, text.find('#'));
+}
+
+std::string_view Trimmed(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+  while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+  return line;
+}
+
+// The value of ATTRIBUTE= in a tag's attribute list, quotes removed.
+std::string Attribute(std::string_view tag, std::string_view name) {
+  std::size_t at = tag.find(':');
+  while (at != std::string_view::npos && at < tag.size()) {
+    ++at;
+    const std::size_t equals = tag.find('=', at);
+    if (equals == std::string_view::npos) break;
+    const std::string_view key = Trimmed(tag.substr(at, equals - at));
+    std::size_t end;
+    std::string_view value;
+    if (equals + 1 < tag.size() && tag[equals + 1] == '"') {
+      const std::size_t close = tag.find('"', equals + 2);
+      value = tag.substr(equals + 2, close == std::string_view::npos ? tag.npos : close - equals - 2);
+      end = close == std::string_view::npos ? tag.size() : tag.find(',', close);
+    } else {
+      end = tag.find(',', equals);
+      value = tag.substr(equals + 1, end == std::string_view::npos ? tag.npos : end - equals - 1);
+    }
+    if (key == name) return std::string(value);
+    at = end;
+  }
+  return std::string();
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+std::string ResolveAddress(std::string_view base, std::string_view reference) {
+  reference = WithoutFragment(reference);
+  base = WithoutFragment(base);
+  if (HasScheme(reference)) return std::string(reference);
+  const std::size_t schemeEnd = base.find("://");
+  if (schemeEnd == std::string_view::npos) return std::string(reference);
+  const std::string_view scheme = base.substr(0, schemeEnd);
+  if (StartsWith(reference, "//")) return std::string(scheme) + ":" + std::string(reference);
+  const std::size_t authorityEnd = base.find_first_of("/?", schemeEnd + 3);
+  const std::string_view origin = base.substr(0, authorityEnd);
+  const std::string_view rest = authorityEnd == std::string_view::npos ? std::string_view() : base.substr(authorityEnd);
+  const std::size_t query = rest.find('?');
+  const std::string_view basePath = rest.substr(0, query);
+  if (reference.empty()) return std::string(base);
+  if (StartsWith(reference, "?")) return std::string(origin) + std::string(basePath) + std::string(reference);
+  const std::size_t referenceQuery = reference.find('?');
+  const std::string_view referencePath = reference.substr(0, referenceQuery);
+  const std::string_view referenceTail =
+      referenceQuery == std::string_view::npos ? std::string_view() : reference.substr(referenceQuery);
+  std::string merged;
+  if (StartsWith(referencePath, "/")) {
+    merged = std::string(referencePath);
+  } else if (basePath.empty()) {
+    merged = '/';
+    merged += referencePath;
+  } else {
+    merged = std::string(basePath.substr(0, basePath.rfind('/') + 1)) + std::string(referencePath);
+  }
+  return std::string(origin) + RemoveDotSegments(merged) + std::string(referenceTail);
+}
+
+HlsPlaylist ReadHlsPlaylist(std::string_view text, std::string_view address) {
+  HlsPlaylist playlist;
+  if (StartsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
+  if (!StartsWith(text, "#EXTM3U")) return playlist;
+  playlist.valid = true;
+  bool nextIsVariant = false;
+  long long variantBandwidth = -1;
+  long long bestBandwidth = -1;
+  std::string previous;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = Trimmed(text.substr(at, end == std::string_view::npos ? text.npos : end - at));
+    at = end == std::string_view::npos ? text.size() + 1 : end + 1;
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      if (StartsWith(line, "#EXT-X-STREAM-INF:")) {
+        playlist.master = true;
+        nextIsVariant = true;
+        variantBandwidth = std::atoll(Attribute(line, "BANDWIDTH").c_str());
+      } else if (StartsWith(line, "#EXT-X-KEY:")) {
+        const std::string method = Attribute(line, "METHOD");
+        if (!method.empty() && method != "NONE") playlist.encrypted = true;
+      } else if (StartsWith(line, "#EXT-X-MAP:")) {
+        const std::string uri = Attribute(line, "URI");
+        if (!uri.empty()) playlist.segments.push_back(ResolveAddress(address, uri));
+      }
+      continue;
+    }
+    std::string resolved = ResolveAddress(address, line);
+    if (nextIsVariant) {
+      if (variantBandwidth > bestBandwidth) {
+        bestBandwidth = variantBandwidth;
+        playlist.bestVariant = std::move(resolved);
+      }
+      nextIsVariant = false;
+    } else if (!playlist.master && resolved != previous) {
+      previous = resolved;
+      playlist.segments.push_back(std::move(resolved));
+    }
+  }
+  if (playlist.master) playlist.segments.clear();
+  return playlist;
+}

@@ -1,0 +1,27 @@
+#include "service/parse_service.h"
+
+#include "service/address_check.h"
+#include "service/answer_writer.h"
+#include "service/query_value.h"
+
+ParseService::ParseService(ParseServiceSettings settings, PlaylistSource& playlists, AnswerCache::Now now)
+    : settings_(std::move(settings)),
+      playlists_(playlists),
+      gate_(settings_.jobs),
+      cache_(settings_.cacheCapacity, settings_.cacheLifetime, std::move(now)) {}
+
+std::string ParseService::Answer(std::string_view target) {
+  const AddressCheck check = CheckAddress(QueryValue(target, "kw").value_or(std::string()));
+  if (!check.accepted) return FailurePage("地址被拒绝：" + check.reason);
+  const std::string format = QueryValue(target, "format").value_or(std::string());
+  if (!FormatAccepted(format)) return FailurePage("format 参数无效");
+
+  const std::string key = format + '\n' + check.address;
+  if (std::optional<std::string> cached = cache_.Find(key)) return std::move(*cached);
+  JobGate::Slot slot(gate_);
+  // The same request may have been answered while this one waited.
+  if (std::optional<std::string> cached = cache_.Find(key)) return std::move(*cached);
+  Extraction extraction = Extract(check.address, format, settings_.extraction, playlists_);
+  if (extraction.found) cache_.Store(key, extraction.page);
+  return std::move(extraction.page);
+}

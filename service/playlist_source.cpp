@@ -1,0 +1,26 @@
+#include "service/playlist_source.h"
+
+#include <mutex>
+
+#include "fetch/fetch_page.h"
+
+std::optional<std::string> FetchPlaylistSource::Fetch(
+    const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
+    int timeLimitSeconds) {
+  // The fetch call waits through the process's one event service, which is
+  // made for one waiting thread: calls take turns.
+  static std::mutex oneAtATime;
+  std::lock_guard<std::mutex> lock(oneAtATime);
+  FetchOptions options;
+  for (const auto& [name, value] : headers) {
+    if (name.find_first_of("\r\n") != std::string::npos || value.find_first_of("\r\n") != std::string::npos) continue;
+    options.headers += name + ": " + value + "\r\n";
+  }
+  options.timeLimit = timeLimitSeconds < 1 ? 1 : timeLimitSeconds;
+  Text address = url;
+  const Bytes body = FetchPage(address, options);
+  if (body.empty()) return std::nullopt;
+  std::string text(body.begin(), body.end());
+  if (text == kFetchTimeoutMessage) return std::nullopt;
+  return text;
+}

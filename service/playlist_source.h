@@ -1,0 +1,25 @@
+// Where the service fetches HLS playlists from.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class PlaylistSource {
+ public:
+  virtual ~PlaylistSource() = default;
+  // The body at `url`, requested with the header lines `headers`; nothing
+  // when no answer came within `timeLimitSeconds`. Called from any thread.
+  virtual std::optional<std::string> Fetch(const std::string& url,
+                                           const std::vector<std::pair<std::string, std::string>>& headers,
+                                           int timeLimitSeconds) = 0;
+};
+
+// Fetches through the program's fetch code, one request at a time.
+class FetchPlaylistSource : public PlaylistSource {
+ public:
+  std::optional<std::string> Fetch(const std::string& url,
+                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   int timeLimitSeconds) override;
+};

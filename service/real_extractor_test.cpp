@@ -1,0 +1,171 @@
+// The service with the real extractor (yt-dlp) against pages served on
+// loopback, and polvane-links asking it. Needs yt-dlp and ffmpeg: without
+// them these tests fail.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "analysis/address_rows.h"
+#include "service/media_site.h"
+#include "service/parse_service.h"
+#include "service/service_server.h"
+
+namespace {
+
+std::string Encoded(const std::string& address) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (unsigned char byte : address) {
+    encoded += '%';
+    encoded += kDigits[byte >> 4];
+    encoded += kDigits[byte & 15];
+  }
+  return encoded;
+}
+
+// GET of an absolute http://127.0.0.1 address; the body, or "" on failure.
+std::string Download(const std::string& address, int* status = nullptr) {
+  const std::size_t pathStart = address.find('/', 7);
+  httplib::Client client(address.substr(0, pathStart));
+  client.set_read_timeout(60, 0);
+  const httplib::Result result = client.Get(address.substr(pathStart));
+  if (status != nullptr) *status = result ? result->status : -1;
+  return result ? result->body : std::string();
+}
+
+// A service in this process with the real extractor, on a free port.
+class RealService {
+ public:
+  RealService() : service_(Settings(), playlists_), server_(service_) {
+    if (server_.Bind("127.0.0.1", 0)) thread_ = std::thread([this] { server_.Run(); });
+  }
+  ~RealService() {
+    server_.Stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string base() const { return "http://127.0.0.1:" + std::to_string(server_.port()); }
+  std::string Ask(const std::string& address) {
+    return Download(base() + "/parse.php?flag=&format=&kw=" + Encoded(address));
+  }
+
+ private:
+  static ParseServiceSettings Settings() {
+    ParseServiceSettings settings;
+    settings.extraction.timeLimitSeconds = 40;
+    return settings;
+  }
+  FetchPlaylistSource playlists_;
+  ParseService service_;
+  ServiceServer server_;
+  std::thread thread_;
+};
+
+class RealExtractor : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { site_ = new MediaSite(); }
+  static void TearDownTestSuite() {
+    delete site_;
+    site_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(site_->ready()) << site_->error(); }
+
+  static MediaSite* site_;
+  RealService service_;
+};
+
+MediaSite* RealExtractor::site_ = nullptr;
+
+TEST_F(RealExtractor, FindsTheVideoOfAPageWithAVideoTag) {
+  const std::string page = service_.Ask(site_->base() + MediaSite::kVideoPage);
+  const PageRows rows = ExtractRows(page);
+  ASSERT_EQ(rows.rows.size(), 1u) << page;
+  EXPECT_EQ(rows.rows[0].address, site_->base() + MediaSite::kClip);
+  EXPECT_NE(rows.title.find(MediaSite::kVideoPageTitle), std::string::npos) << rows.title;
+  EXPECT_NE(page.find("target=\"_blank\" data-headers=\""), std::string::npos);
+  EXPECT_EQ(Download(rows.rows[0].address), site_->File(MediaSite::kClip));
+}
+
+TEST_F(RealExtractor, ListsADirectMp4Address) {
+  const PageRows rows = ExtractRows(service_.Ask(site_->base() + MediaSite::kClip));
+  ASSERT_EQ(rows.rows.size(), 1u);
+  EXPECT_EQ(rows.rows[0].address, site_->base() + MediaSite::kClip);
+  EXPECT_EQ(Download(rows.rows[0].address), site_->File(MediaSite::kClip));
+}
+
+TEST_F(RealExtractor, ListsTheSegmentsOfAnHlsStreamInOrder) {
+  const PageRows rows = ExtractRows(service_.Ask(site_->base() + MediaSite::kPlaylist));
+  ASSERT_GE(site_->segments().size(), 3u);
+  ASSERT_EQ(rows.rows.size(), site_->segments().size());
+  std::string joined;
+  std::string expected;
+  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
+    EXPECT_EQ(rows.rows[i].address, site_->base() + site_->segments()[i]);
+    joined += Download(rows.rows[i].address);
+    expected += site_->File(site_->segments()[i]);
+  }
+  EXPECT_FALSE(expected.empty());
+  EXPECT_EQ(joined, expected);
+}
+
+TEST_F(RealExtractor, SaysWhyWhenAPageHasNoVideo) {
+  const PageRows rows = ExtractRows(service_.Ask(site_->base() + MediaSite::kEmptyPage));
+  EXPECT_TRUE(rows.rows.empty());
+  // "不支持这个网页：" in GBK, then yt-dlp's own error.
+  EXPECT_EQ(rows.title.rfind("\xB2\xBB\xD6\xA7\xB3\xD6\xD5\xE2\xB8\xF6\xCD\xF8\xD2\xB3\xA3\xBA", 0), 0u) << rows.title;
+  EXPECT_NE(rows.title.find("Unsupported URL"), std::string::npos) << rows.title;
+}
+
+struct LinksRun {
+  int exitCode = -1;
+  std::string out;
+};
+
+LinksRun RunLinks(const std::vector<std::string>& arguments) {
+  const std::string outPath = testing::TempDir() + "real-links-" + std::to_string(getpid()) + ".out";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::freopen(outPath.c_str(), "w", stdout);
+    std::vector<char*> argv = {const_cast<char*>(POLVANE_LINKS_PATH)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(POLVANE_LINKS_PATH, argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  std::ifstream file(outPath);
+  std::ostringstream out;
+  out << file.rdbuf();
+  std::remove(outPath.c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
+}
+
+TEST_F(RealExtractor, PolvaneLinksListsTheRowsEndToEnd) {
+  const LinksRun video = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kVideoPage});
+  EXPECT_EQ(video.exitCode, 0);
+  const std::string prefix = "1\t";
+  ASSERT_EQ(video.out.rfind(prefix, 0), 0u) << video.out;
+  const std::string address = video.out.substr(video.out.rfind('\t') + 1);
+  EXPECT_EQ(address, site_->base() + MediaSite::kClip + "\n");
+  EXPECT_EQ(Download(site_->base() + MediaSite::kClip), site_->File(MediaSite::kClip));
+
+  const LinksRun hls = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kPlaylist});
+  EXPECT_EQ(hls.exitCode, 0);
+  std::istringstream lines(hls.out);
+  std::size_t count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    ASSERT_LT(count, site_->segments().size());
+    EXPECT_EQ(line.substr(line.rfind('\t') + 1), site_->base() + site_->segments()[count]);
+  }
+  EXPECT_EQ(count, site_->segments().size());
+
+  const LinksRun none = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kEmptyPage});
+  EXPECT_EQ(none.exitCode, 1);
+}
+
+}  // namespace

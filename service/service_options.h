@@ -1,0 +1,35 @@
+// The command line of polvane-service.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/service_port.h"
+
+
+inline constexpr const char* kServiceUsage =
+    "usage: polvane-service [--listen HOST:PORT] [--extractor PATH] [--time-limit SECONDS] [--jobs N]\n"
+    "Answers GET /parse.php?flag=&format=&kw=ADDRESS with a page (GBK) that lists\n"
+    "the direct links of the video at ADDRESS, found by the extractor (yt-dlp).\n"
+    "  --listen HOST:PORT   where to listen (default 127.0.0.1:47615)\n"
+    "  --extractor PATH     the extractor to run (default yt-dlp, searched on PATH)\n"
+    "  --time-limit N       seconds one extraction may take before it is killed (default 45)\n"
+    "  --jobs N             extractions run at once; further requests wait (default 2)\n"
+    "  --help               print this text\n"
+    "Exit status: 0 after a clean stop (SIGTERM or SIGINT), 1 when the address cannot\n"
+    "be listened on, 2 for a usage error.\n";
+
+struct ServiceOptions {
+  std::string host = "127.0.0.1";
+  int port = kServicePort;
+  std::string extractor = "yt-dlp";
+  int timeLimitSeconds = 45;
+  int jobs = 2;
+  bool help = false;
+};
+
+// Reads the arguments (without the program name). Empty optional with `error`
+// set on a usage error.
+std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments,
+                                                  std::string& error);

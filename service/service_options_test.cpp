@@ -1,0 +1,63 @@
+#include "service/service_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ParseServiceOptions, DefaultsToLoopbackAndTheFixedPort) {
+  std::string error;
+  const auto options = ParseServiceOptions({}, error);
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->host, "127.0.0.1");
+  EXPECT_EQ(options->port, kServicePort);
+  EXPECT_EQ(options->extractor, "yt-dlp");
+  EXPECT_EQ(options->jobs, 2);
+  EXPECT_LT(options->timeLimitSeconds, 60);
+  EXPECT_FALSE(options->help);
+}
+
+TEST(ParseServiceOptions, ReadsEveryOption) {
+  std::string error;
+  const auto options = ParseServiceOptions(
+      {"--listen", "0.0.0.0:8080", "--extractor", "/opt/yt-dlp", "--time-limit", "10", "--jobs", "4"},
+      error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_EQ(options->host, "0.0.0.0");
+  EXPECT_EQ(options->port, 8080);
+  EXPECT_EQ(options->extractor, "/opt/yt-dlp");
+  EXPECT_EQ(options->timeLimitSeconds, 10);
+  EXPECT_EQ(options->jobs, 4);
+  const auto help = ParseServiceOptions({"--help"}, error);
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->help);
+}
+
+TEST(ParseServiceOptions, RefusesUsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"unknown option", {"--bogus"}},
+      {"stray word", {"address"}},
+      {"listen without value", {"--listen"}},
+      {"listen without port", {"--listen", "127.0.0.1"}},
+      {"listen without host", {"--listen", ":80"}},
+      {"port zero", {"--listen", "127.0.0.1:0"}},
+      {"port too big", {"--listen", "127.0.0.1:70000"}},
+      {"port not a number", {"--listen", "127.0.0.1:http"}},
+      {"empty extractor", {"--extractor", ""}},
+      {"time limit zero", {"--time-limit", "0"}},
+      {"time limit words", {"--time-limit", "5s"}},
+      {"jobs zero", {"--jobs", "0"}},
+      {"jobs negative", {"--jobs", "-1"}},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    EXPECT_FALSE(ParseServiceOptions(row.arguments, error));
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

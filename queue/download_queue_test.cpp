@@ -146,9 +146,11 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
        }(),
        "", ItemState::kDone, "",
        [](const FileServer& server, const ItemProgress& item) {
-         EXPECT_GE(item.retries, 1);
+         // Which request the server drops (a probe or the transfer) depends on
+         // their order; either way the rest is asked for with a Range.
          EXPECT_EQ(item.restarts, 0);
          EXPECT_GE(server.RequestCount("/f"), 2);
+         EXPECT_GE(server.RangeRequestCount("/f"), 1);
        }},
       {"Range ignored: a clean restart", [] {
          ServedFile file{DistinctBytes(400000)};

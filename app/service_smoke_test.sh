@@ -9,7 +9,6 @@ set -u
 program="$1"
 screenshot="${2:-}"
 service_port=47615
-display=":$((90 + RANDOM % 100))"
 workdir="$(mktemp -d)"
 cleanup() {
   kill "${program_pid:-}" "${site_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
@@ -17,6 +16,7 @@ cleanup() {
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/virtual_display.sh"
 fail() {
   echo "service smoke: $*"
   [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
@@ -36,28 +36,12 @@ site_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)
 python3 -m http.server "$site_port" --bind 127.0.0.1 --directory "$workdir/site" >/dev/null 2>&1 &
 site_pid=$!
 
-Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-unset QT_QPA_PLATFORM
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >"$workdir/wm.log" 2>&1 &
-wm_pid=$!
-sleep 0.5
-
-export HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="$workdir"
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+start_display
 "$program" >"$workdir/program.log" 2>&1 &
 program_pid=$!
 
 title="Polvane,    Merrowin"
-window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --name "^${title}\$" 2>/dev/null | head -n 1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no window titled '$title' appeared"
+wait_for_window "$title" || fail "no window titled '$title' appeared"
 service_pid=$(pgrep -P "$program_pid" -x polvane-service)
 [ -n "$service_pid" ] || fail "the program did not start polvane-service"
 

@@ -1,0 +1,29 @@
+# Sourced by the tests that run the real program on a virtual X display:
+# start_display starts Xvfb and a window manager and points the program's
+# files into WORKDIR (which the caller makes and removes); wait_for_window
+# TITLE sets `window` to the id of the first window with that exact title.
+start_display() {
+  display=":$((90 + RANDOM % 100))"
+  Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY="$display"
+  unset QT_QPA_PLATFORM
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  openbox >"$workdir/wm.log" 2>&1 &
+  wm_pid=$!
+  sleep 0.5
+  export HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="$workdir"
+  # In a sanitizer build, what the window system's libraries keep until exit
+  # (some from plugins already unloaded by then) is not these tests' business.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+}
+
+wait_for_window() {
+  window=""
+  for _ in $(seq 100); do
+    window=$(xdotool search --name "^$1\$" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}

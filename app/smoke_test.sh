@@ -5,7 +5,6 @@
 set -u
 program="$1"
 screenshot="${2:-}"
-display=":$((90 + RANDOM % 100))"
 workdir="$(mktemp -d)"
 cleanup() {
   kill "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
@@ -13,20 +12,9 @@ cleanup() {
   rm -rf "$workdir"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/virtual_display.sh"
 
-Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-unset QT_QPA_PLATFORM
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >"$workdir/wm.log" 2>&1 &
-wm_pid=$!
-sleep 0.5
-
-export HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="$workdir"
-# In a sanitizer build, what the window system's libraries keep until exit
-# (some from plugins already unloaded by then) is not this test's business.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+start_display
 "$program" >"$workdir/program.log" 2>&1 &
 program_pid=$!
 

@@ -64,6 +64,9 @@ int main(int argc, char** argv) {
     MergeCommand mergeCommand;
     MainWindow window(options->queryPrefix);
     window.SetMergeCommand([&mergeCommand] { mergeCommand.Open(); });
+    // A service another instance started ends with that instance: each
+    // analysis makes sure one runs.
+    if (!options->serviceGiven) window.SetBeforeAnalysis([] { EnsureDefaultService(); });
     DownloadCommand downloadCommand([&window] { return SelectedAddress(window); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
     QueueCommand queueCommand;

@@ -146,6 +146,7 @@ void MainWindow::AnalyzeAddress() {
   SetBusy(true);
   resultsList_->clear();
   rows_.clear();
+  if (beforeAnalysis_) beforeAnalysis_();
   std::string failure;
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), queryPrefix_, std::nullopt, &failure);
   // The program is ending: nothing more is shown.

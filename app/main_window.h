@@ -40,6 +40,9 @@ class MainWindow : public QWidget {
 
   // The commands of the menu's second and third items; the program sets them.
   void SetDownloadCommand(std::function<void()> command) { downloadCommand_ = std::move(command); }
+  // Runs before each analysis asks the service (the program makes sure its
+  // own service is running there).
+  void SetBeforeAnalysis(std::function<void()> step) { beforeAnalysis_ = std::move(step); }
   void SetMergeCommand(std::function<void()> command) { mergeCommand_ = std::move(command); }
   // The commands of "全部下载" and "下载选中" (given every row, or the selected
   // one) and of "导出列表…" (every row); the program sets them.
@@ -83,6 +86,7 @@ class MainWindow : public QWidget {
   std::string queryPrefix_;
   unsigned analysisGeneration_ = 0;
   std::function<void()> downloadCommand_;
+  std::function<void()> beforeAnalysis_;
   std::function<void()> mergeCommand_;
   RowsCommand queueCommand_;
   RowsCommand exportCommand_;

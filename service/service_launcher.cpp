@@ -76,6 +76,12 @@ ServiceLauncher::~ServiceLauncher() {
 
 ServiceLauncher::Outcome ServiceLauncher::Ensure(int port, const std::string& executable, int waitMs) {
   if (ServiceAnswers(port)) return Outcome::kFound;
+  // A service started here earlier that no longer answers is ended first.
+  if (child_ > 0) {
+    ::kill(child_, SIGKILL);
+    ::waitpid(child_, nullptr, 0);
+    child_ = -1;
+  }
   // Everything the child needs is made before fork: after it, only calls that
   // are safe in a copy of a threaded process.
   const std::string listen = "127.0.0.1:" + std::to_string(port);
@@ -118,8 +124,6 @@ ServiceLauncher::Outcome ServiceLauncher::Ensure(int port, const std::string& ex
 
 ServiceLauncher& EnsureDefaultService() {
   static ServiceLauncher launcher;
-  static const ServiceLauncher::Outcome outcome =
-      launcher.Ensure(kServicePort, ExecutableDirectory() + "/polvane-service");
-  (void)outcome;
+  launcher.Ensure(kServicePort, ExecutableDirectory() + "/polvane-service");
   return launcher;
 }

@@ -23,7 +23,8 @@ class ServiceLauncher {
   ServiceLauncher& operator=(const ServiceLauncher&) = delete;
 
   // Uses the service at 127.0.0.1:`port` when it accepts a connection;
-  // otherwise starts `executable` with "--listen 127.0.0.1:PORT" (no shell,
+  // otherwise ends a service this launcher started before (it no longer
+  // answers) and starts `executable` with "--listen 127.0.0.1:PORT" (no shell,
   // standard input from /dev/null, told to end when the calling thread's
   // process ends) and waits at most `waitMs` for it to accept.
   Outcome Ensure(int port, const std::string& executable, int waitMs = 5000);
@@ -43,6 +44,10 @@ bool ServiceAnswers(int port);
 std::string ExecutableDirectory();
 
 // For the program and polvane-links: makes sure the default service runs,
-// starting polvane-service from beside the executable when nothing answers.
-// The returned launcher ends a service it started when it is destroyed.
+// starting polvane-service from beside the executable when nothing answers
+// (again at a later call, when the service in use has gone, such as one that
+// another instance of the program started and took with it when it ended).
+// Call it from the thread that lives as long as the program: the service it
+// starts ends with that thread. The returned launcher ends a service it
+// started when it is destroyed.
 ServiceLauncher& EnsureDefaultService();

@@ -59,6 +59,27 @@ TEST(ServiceLauncher, StartsTheServiceOnceAndEndsIt) {
   EXPECT_FALSE(ServiceAnswers(port));
 }
 
+TEST(ServiceLauncher, StartsTheServiceAgainWhenTheOneInUseHasGone) {
+  // Another instance of the program started the service and ended with it.
+  const int port = FreePort();
+  auto other = std::make_unique<ServiceLauncher>();
+  ASSERT_EQ(other->Ensure(port, POLVANE_SERVICE_PATH), ServiceLauncher::Outcome::kStarted);
+  ServiceLauncher mine;
+  EXPECT_EQ(mine.Ensure(port, POLVANE_SERVICE_PATH), ServiceLauncher::Outcome::kFound);
+  other.reset();
+  ASSERT_FALSE(ServiceAnswers(port));
+  EXPECT_EQ(mine.Ensure(port, POLVANE_SERVICE_PATH), ServiceLauncher::Outcome::kStarted);
+  EXPECT_TRUE(ServiceAnswers(port));
+
+  // One of its own that died is replaced.
+  const pid_t first = mine.child();
+  ::kill(first, SIGKILL);
+  ASSERT_TRUE(WaitFor([&] { return !ServiceAnswers(port); }));
+  EXPECT_EQ(mine.Ensure(port, POLVANE_SERVICE_PATH), ServiceLauncher::Outcome::kStarted);
+  EXPECT_NE(mine.child(), first);
+  EXPECT_TRUE(ServiceAnswers(port));
+}
+
 TEST(ServiceLauncher, ReportsAnExecutableThatCannotStart) {
   ServiceLauncher launcher;
   EXPECT_EQ(launcher.Ensure(FreePort(), testing::TempDir() + "no-such-polvane-service"),

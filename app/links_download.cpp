@@ -8,7 +8,11 @@
 #include <cstring>
 #include <thread>
 
+#include "app/links_output.h"
+#include "exports/joined_video.h"
 #include "exports/queue_items.h"
+#include "join/join_message.h"
+#include "join/join_task.h"
 #include "queue/progress_text.h"
 
 std::string ProgressLine(const QueueProgress& progress) {
@@ -26,8 +30,45 @@ std::string ProgressLine(const QueueProgress& progress) {
   return line;
 }
 
-int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, std::FILE* out, std::FILE* err,
-                 std::FILE* progress, const QueueOptions& options) {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+
+// Writes `line` over the progress line shown before, `shown` its length.
+void ShowProgress(std::FILE* progress, const std::string& line, std::size_t& shown) {
+  std::fprintf(progress, "\r%s%*s", line.c_str(), static_cast<int>(shown > line.size() ? shown - line.size() : 0), "");
+  std::fflush(progress);
+  shown = line.size();
+}
+
+// Joins `parts` into one video named after `gbkTitle`; writes its path on
+// `out`, or why it failed on `err`. True when joined.
+bool JoinParts(const std::vector<Path>& parts, const Text& gbkTitle, std::FILE* out, std::FILE* err,
+               std::FILE* progress) {
+  const Path output = JoinedVideoPath(gbkTitle, parts.front());
+  JoinTask task(parts, output);
+  if (progress != nullptr) {
+    std::size_t shown = 0;
+    while (!task.Finished()) {
+      ShowProgress(progress, "joining " + std::to_string(task.Permille() / 10) + "%", shown);
+      std::this_thread::sleep_for(kProgressInterval);
+    }
+    ShowProgress(progress, "", shown);
+    std::fputc('\r', progress);
+  }
+  const JoinResult result = task.Wait();
+  if (result.status != JoinStatus::kJoined) {
+    std::fprintf(err, "polvane-links: the parts were not joined: %s\n", GbkToUtf8(JoinFailureMessage(result)).c_str());
+    return false;
+  }
+  std::fprintf(out, "%s\n", result.file.c_str());
+  return true;
+}
+
+}  // namespace
+
+int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, bool join, std::FILE* out,
+                 std::FILE* err, std::FILE* progress, const QueueOptions& options) {
   if (directory.back() != '/') directory += '/';
   if (::mkdir(directory.c_str(), 0777) != 0 && errno != EEXIST) {
     std::fprintf(err, "polvane-links: cannot make the directory %s: %s\n", directory.c_str(), std::strerror(errno));
@@ -39,11 +80,8 @@ int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, std
   if (progress != nullptr) {
     std::size_t shown = 0;
     for (QueueProgress now = queue.Progress(); !now.finished; now = queue.Progress()) {
-      const std::string line = ProgressLine(now);
-      std::fprintf(progress, "\r%s%*s", line.c_str(), static_cast<int>(shown > line.size() ? shown - line.size() : 0), "");
-      std::fflush(progress);
-      shown = line.size();
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      ShowProgress(progress, ProgressLine(now), shown);
+      std::this_thread::sleep_for(kProgressInterval);
     }
   }
   running.join();
@@ -57,5 +95,12 @@ int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, std
     }
   }
   std::fflush(out);
-  return AllDone(result) ? 0 : 1;
+  if (!AllDone(result)) {
+    if (join) std::fprintf(err, "polvane-links: the parts were not joined, since not every part arrived\n");
+    return 1;
+  }
+  const std::vector<Path> parts = PartsToJoin(result);
+  if (join && !parts.empty() && !JoinParts(parts, rows.front().title, out, err, progress)) return 1;
+  std::fflush(out);
+  return 0;
 }

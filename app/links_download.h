@@ -14,6 +14,10 @@ std::string ProgressLine(const QueueProgress& progress);
 // Downloads every row into `directory`, made when missing. Writes the path of
 // each complete file on `out`, one a line, a line for each failed row on
 // `err`, and, when `progress` is not null, a progress line on it that is
-// rewritten in place. Returns 0 when every file arrived, else 1.
-int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, std::FILE* out, std::FILE* err,
-                 std::FILE* progress, const QueueOptions& options = {});
+// rewritten in place. With `join`, once every file arrived, the parts are
+// joined by their container into one video beside them (JoinedVideoPath),
+// whose path is written last; a join that fails is said on `err` and leaves
+// the parts as they are. Returns 0 when every file arrived (and, with `join`,
+// was joined), else 1.
+int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, bool join, std::FILE* out,
+                 std::FILE* err, std::FILE* progress, const QueueOptions& options = {});

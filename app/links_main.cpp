@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options->downloadDirectory.empty()) {
-    return DownloadRows(rows.rows, options->downloadDirectory, stdout, stderr, isatty(2) ? stderr : nullptr);
+    return DownloadRows(rows.rows, options->downloadDirectory, options->join, stdout, stderr,
+                        isatty(2) ? stderr : nullptr);
   }
   if (PrintExport(options->format, rows.rows, stdout)) {
     return std::fflush(stdout) != 0 || std::ferror(stdout) ? CannotWrite() : 0;

@@ -60,6 +60,8 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
         return std::nullopt;
       }
       options.downloadDirectory = arguments[++i];
+    } else if (argument == "--join") {
+      options.join = true;
     } else if (argument == "--service") {
       const std::string base = hasValue ? ServiceBase(arguments[++i]) : std::string();
       if (base.empty()) {
@@ -100,6 +102,10 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
   options.json = options.format == LinksFormat::kJson;
   if (!haveAddress && !options.help) {
     error = "no ADDRESS given";
+    return std::nullopt;
+  }
+  if (options.join && options.downloadDirectory.empty()) {
+    error = "--join needs --download DIR";
     return std::nullopt;
   }
   if (haveAddress && options.address.empty()) {

@@ -7,14 +7,16 @@
 
 inline constexpr const char* kLinksUsage =
     "usage: polvane-links [--service http://HOST[:PORT]] [--time-limit SECONDS]\n"
-    "                     [--format FORMAT | --json] [--download DIR] ADDRESS\n"
+    "                     [--format FORMAT | --json] [--download DIR [--join]] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
     "one row a line as number, title and address separated by tabs, or in another\n"
     "format, in UTF-8. In a row, a backslash, tab, line feed or carriage return\n"
     "inside a field is written as \\\\, \\t, \\n or \\r. With --download it downloads\n"
-    "every row into DIR instead and prints the path of each complete file.\n"
+    "every row into DIR instead and prints the path of each complete file; with\n"
+    "--join it then joins the parts into one video and prints its path last.\n"
     "Exit status: 0 when links were found (and, with --download, every file\n"
-    "arrived), 1 when not (or the rows could not be written), 2 for a usage error.\n"
+    "arrived and, with --join, the parts were joined), 1 when not (or the rows\n"
+    "could not be written), 2 for a usage error.\n"
     "  --service URL       ask this service (scheme, host and port) instead of the usual one\n"
     "  --time-limit N      wait at most N seconds for the answer (default 60)\n"
     "  --format FORMAT     tsv (the default), json, urls (one address a line), aria2\n"
@@ -23,6 +25,8 @@ inline constexpr const char* kLinksUsage =
     "  --json              the same as --format json: an array of {\"id\", \"title\", \"address\"}\n"
     "  --download DIR      download every row into DIR (made when missing) with the\n"
     "                      headers the service gave, 4 connections at once\n"
+    "  --join              after --download, join the parts by their container into\n"
+    "                      one playable file named after the title (the parts stay)\n"
     "  --help              print this text\n";
 
 // How the rows are printed.
@@ -35,6 +39,7 @@ struct LinksOptions {
   LinksFormat format = LinksFormat::kTsv;
   bool json = false;              // format is kJson
   std::string downloadDirectory;  // empty: print, do not download
+  bool join = false;              // join the downloaded parts into one video
   bool help = false;
 };
 

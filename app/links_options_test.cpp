@@ -36,6 +36,7 @@ TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
     std::vector<std::string> arguments;
     LinksFormat format;
     std::string directory;
+    bool join = false;
   };
   const std::vector<Row> rows = {
       {"default", {"a"}, LinksFormat::kTsv, ""},
@@ -49,6 +50,7 @@ TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
       {"curl", {"--format", "curl", "a"}, LinksFormat::kCurl, ""},
       {"the last format counts", {"--json", "--format", "urls", "a"}, LinksFormat::kUrls, ""},
       {"download", {"--download", "/tmp/x y", "a"}, LinksFormat::kTsv, "/tmp/x y"},
+      {"download and join", {"--join", "--download", "d", "a"}, LinksFormat::kTsv, "d", true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -58,6 +60,7 @@ TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
     EXPECT_EQ(options->format, row.format);
     EXPECT_EQ(options->json, row.format == LinksFormat::kJson);
     EXPECT_EQ(options->downloadDirectory, row.directory);
+    EXPECT_EQ(options->join, row.join);
   }
 }
 
@@ -81,6 +84,7 @@ TEST(ParseLinksOptions, RefusesUsageErrors) {
       {"--format"},
       {"--download"},
       {"--download", "", "a"},
+      {"--join", "a"},
   };
   for (const auto& arguments : cases) {
     std::string error;

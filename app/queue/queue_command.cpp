@@ -67,6 +67,7 @@ QueueWindow* QueueCommand::Open(QWidget* owner, const std::vector<AddressRow>& r
   lastFolder_ = folder;
   if (folder.back() != '/') folder += '/';
   auto* window = new QueueWindow(DownloadItemsFor(rows, folder), options_);
+  window->SetVideoTitle(rows.front().title);
   window->setAttribute(Qt::WA_DeleteOnClose);
   windows_.emplace_back(window);
   window->show();

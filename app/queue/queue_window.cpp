@@ -1,5 +1,7 @@
 #include "app/queue/queue_window.h"
 
+#include <QCheckBox>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -10,6 +12,10 @@
 #include <QVBoxLayout>
 
 #include "app/queue/queue_cells.h"
+#include "exports/joined_video.h"
+#include "join/join_message.h"
+#include "join/join_task.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -17,6 +23,8 @@ constexpr int kRefreshMs = 200;
 constexpr int kProgressColumn = 2;
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+QString FromGbk(const Text& text) { return QString::fromStdU16String(DecodeText(text, kGbkCodePage)); }
 
 }  // namespace
 
@@ -42,9 +50,17 @@ QueueWindow::QueueWindow(std::vector<DownloadItem> items, QueueOptions options, 
   cancelButton_ = new QPushButton(QStringLiteral("取消"), this);
   connect(pauseButton_, &QPushButton::clicked, this, &QueueWindow::TogglePause);
   connect(cancelButton_, &QPushButton::clicked, this, &QueueWindow::Cancel);
+  summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  summary_->setWordWrap(true);
+  joinBox_ = new QCheckBox(QStringLiteral("下载完成后合并"), this);
+  joinBox_->setToolTip(QStringLiteral("全部文件下载完成后，按格式把它们合并成一个可播放的视频（原文件保留）"));
+  connect(joinBox_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on && finished_ && joinTask_ == nullptr && !joinOutcome_) StartJoin();
+  });
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(summary_, 1);
+  buttons->addWidget(joinBox_);
   buttons->addWidget(pauseButton_);
   buttons->addWidget(cancelButton_);
   auto* layout = new QVBoxLayout(this);
@@ -52,6 +68,7 @@ QueueWindow::QueueWindow(std::vector<DownloadItem> items, QueueOptions options, 
   layout->addLayout(buttons);
 
   shown_ = queue_->Progress();
+  joinBox_->setEnabled(shown_.items.size() > 1);
   for (std::size_t i = 0; i < shown_.items.size(); ++i) {
     auto* row = new QTreeWidgetItem(table_);
     auto* bar = new QProgressBar(table_);
@@ -66,13 +83,19 @@ QueueWindow::QueueWindow(std::vector<DownloadItem> items, QueueOptions options, 
 }
 
 QueueWindow::~QueueWindow() {
+  joinTask_.reset();
   queue_->Cancel();
   if (running_.joinable()) running_.join();
 }
 
 void QueueWindow::Refresh() {
+  if (joinTask_ != nullptr) {
+    PollJoin();
+    return;
+  }
   if (finished_) return;
   shown_ = queue_->Progress();
+  joinBox_->setEnabled(shown_.items.size() > 1);
   for (std::size_t i = 0; i < shown_.items.size(); ++i) {
     QTreeWidgetItem* row = table_->topLevelItem(static_cast<int>(i));
     const QueueCells cells = CellsOf(shown_.items[i], shown_.paused);
@@ -92,7 +115,48 @@ void QueueWindow::Refresh() {
     pauseButton_->setEnabled(false);
     cancelButton_->setEnabled(false);
     emit finished();
+    if (joinBox_->isChecked()) {
+      StartJoin();
+    } else {
+      joinBox_->setEnabled(!PartsToJoin(shown_).empty());
+    }
   }
+}
+
+void QueueWindow::StartJoin() {
+  joinBox_->setEnabled(false);
+  const std::vector<Path> parts = PartsToJoin(shown_);
+  if (parts.empty()) {
+    if (shown_.items.size() > 1) summary_->setText(summary_->text() + QStringLiteral("　有文件未完成，未合并"));
+    return;
+  }
+  joinTask_ = std::make_unique<JoinTask>(parts, JoinedVideoPath(title_, parts.front()));
+  cancelButton_->setEnabled(true);
+  timer_->start(kRefreshMs);
+  PollJoin();
+}
+
+void QueueWindow::PollJoin() {
+  if (!joinTask_->Finished()) {
+    summary_->setText(QStringLiteral("正在合并…　%1%").arg(joinTask_->Permille() / 10));
+    return;
+  }
+  const JoinResult result = joinTask_->Wait();
+  joinTask_.reset();
+  timer_->stop();
+  cancelButton_->setEnabled(false);
+  switch (result.status) {
+    case JoinStatus::kJoined:
+      summary_->setText(QStringLiteral("已合并为 ") + QFile::decodeName(QByteArray::fromStdString(result.file)));
+      break;
+    case JoinStatus::kCancelled: summary_->setText(QStringLiteral("合并已取消")); break;
+    case JoinStatus::kUnreadable:
+    case JoinStatus::kRefused:
+    case JoinStatus::kMismatch:
+    case JoinStatus::kWriteFailed: summary_->setText(FromGbk(JoinFailureMessage(result))); break;
+  }
+  joinOutcome_ = result;
+  emit joinEnded();
 }
 
 void QueueWindow::TogglePause() {
@@ -107,6 +171,10 @@ void QueueWindow::TogglePause() {
 }
 
 void QueueWindow::Cancel() {
+  if (joinTask_ != nullptr) {
+    joinTask_->Cancel();
+    return;
+  }
   queue_->Cancel();
   Refresh();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
@@ -14,7 +15,9 @@
 #include <thread>
 
 #include "app/queue/queue_cells.h"
+#include "join/join_test_tools.h"
 #include "queue/test_file_server.h"
+#include "text/gbk_literal.h"
 
 namespace {
 
@@ -155,6 +158,68 @@ TEST(QueueWindow, PausesResumesAndCancels) {
   window.cancelButton()->click();
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
   EXPECT_TRUE(Cell(window, 0, 5) == "已取消" || Cell(window, 0, 5) == "完成") << Cell(window, 0, 5);
+}
+
+// Two short MPEG-TS parts made with ffmpeg, served by `server`, as queue
+// items into `directory`; a third item that answers 404 when `withMissing`.
+std::vector<DownloadItem> VideoParts(FileServer& server, const Path& directory, bool withMissing) {
+  std::vector<DownloadItem> items;
+  for (const char* name : {"1.ts", "2.ts"}) {
+    const Path made = directory + "made-" + name;
+    if (!MakePart(made, 1, "160x120", {"-c:v", "libx264", "-c:a", "aac"})) return {};
+    const Bytes bytes = ReadWholeFile(made);
+    items.push_back({server.Add(std::string("/") + name, {std::string(bytes.begin(), bytes.end())}), "",
+                     directory + "视频 - 0" + name});
+  }
+  if (withMissing) {
+    ServedFile gone;
+    gone.status = 404;
+    items.push_back({server.Add("/3.ts", gone), "", directory + "视频 - 03.ts"});
+  }
+  return items;
+}
+
+TEST(QueueWindow, JoinsThePartsOnceAllArrivedWhenAskedTo) {
+  FileServer server;
+  const Path directory = FreshDirectory();
+  std::vector<DownloadItem> items = VideoParts(server, directory, false);
+  ASSERT_EQ(items.size(), 2u);
+  QueueWindow window(items, QuickOptions());
+  window.SetVideoTitle(Gbk("视频"));
+  ASSERT_TRUE(window.joinBox()->isEnabled());
+  EXPECT_EQ(window.joinBox()->text().toStdString(), "下载完成后合并");
+  window.joinBox()->setChecked(true);
+  ASSERT_TRUE(WaitFor([&] { return window.JoinOutcome().has_value(); }));
+  EXPECT_EQ(window.JoinOutcome()->status, JoinStatus::kJoined);
+  EXPECT_EQ(window.JoinOutcome()->file, directory + "视频.ts");
+  EXPECT_EQ(window.summary()->text().toStdString(), "已合并为 " + directory + "视频.ts");
+  EXPECT_EQ(RunTool({"ffmpeg", "-v", "error", "-i", directory + "视频.ts", "-f", "null", "-"}).exitCode, 0);
+  EXPECT_TRUE(FileExists(directory + "视频 - 01.ts")) << "the parts stay";
+  EXPECT_FALSE(window.joinBox()->isEnabled());
+}
+
+TEST(QueueWindow, TickedAfterTheDownloadsTheBoxStillJoins) {
+  FileServer server;
+  const Path directory = FreshDirectory();
+  QueueWindow window(VideoParts(server, directory, false), QuickOptions());
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  EXPECT_FALSE(window.JoinOutcome().has_value());
+  ASSERT_TRUE(window.joinBox()->isEnabled());
+  window.joinBox()->setChecked(true);
+  ASSERT_TRUE(WaitFor([&] { return window.JoinOutcome().has_value(); }));
+  EXPECT_EQ(window.JoinOutcome()->file, directory + "合并后的视频.ts") << "no title was given";
+}
+
+TEST(QueueWindow, NoJoinWhenAPartFailed) {
+  FileServer server;
+  const Path directory = FreshDirectory();
+  QueueWindow window(VideoParts(server, directory, true), QuickOptions());
+  window.joinBox()->setChecked(true);
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  EXPECT_FALSE(window.Joining());
+  EXPECT_FALSE(window.JoinOutcome().has_value());
+  EXPECT_NE(window.summary()->text().toStdString().find("有文件未完成，未合并"), std::string::npos);
+  EXPECT_FALSE(window.joinBox()->isEnabled());
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#include "exports/joined_video.h"
+
+#include <algorithm>
+
+#include "queue/file_names.h"
+#include "text/code_page.h"
+
+std::vector<Path> PartsToJoin(const QueueProgress& finished) {
+  const bool allDone = std::all_of(finished.items.begin(), finished.items.end(),
+                                   [](const ItemProgress& item) { return item.state == ItemState::kDone; });
+  if (!allDone || finished.items.size() < 2) return {};
+  std::vector<Path> parts;
+  for (const ItemProgress& item : finished.items) parts.push_back(item.path);
+  return parts;
+}
+
+Path JoinedVideoPath(const Text& gbkTitle, const Path& firstPart) {
+  const std::size_t slash = firstPart.rfind('/');
+  const Path directory = slash == Path::npos ? Path("./") : firstPart.substr(0, slash + 1);
+  const std::string name = slash == Path::npos ? firstPart : firstPart.substr(slash + 1);
+  const std::size_t dot = name.rfind('.');
+  const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  std::string title = EncodeText(DecodeText(gbkTitle, kGbkCodePage), kUtf8CodePage);
+  if (title.empty()) title = "合并后的视频";
+  return FreeFileName(directory, SafeFileName(title + extension));
+}

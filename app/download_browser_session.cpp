@@ -11,11 +11,11 @@ BrowserDownloadSession::~BrowserDownloadSession() {
   for (const QPointer<DownloadWindow>& window : windows_) delete window.data();
 }
 
-QWidget* BrowserDownloadSession::OpenWindow(std::string_view gbkAddress) {
+QWidget* BrowserDownloadSession::OpenWindow(std::string_view gbkAddress, std::string_view headerLines) {
   std::erase_if(windows_, [](const QPointer<DownloadWindow>& window) { return window == nullptr; });
   auto* window = new DownloadWindow(&saver_, host_.showMessage);
   windows_.emplace_back(window);
   window->show();
-  window->ShowDownloadAddress(gbkAddress);
+  window->ShowDownloadAddress(gbkAddress, headerLines);
   return window;
 }

@@ -19,7 +19,7 @@ class BrowserDownloadSession : public DownloadSession {
   // downloads and their progress windows.
   ~BrowserDownloadSession() override;
 
-  QWidget* OpenWindow(std::string_view gbkAddress) override;
+  QWidget* OpenWindow(std::string_view gbkAddress, std::string_view headerLines) override;
 
   DownloadSaver* saver() { return &saver_; }
 

@@ -25,6 +25,11 @@ Text SelectedAddress(const MainWindow& window) {
   return row < 0 ? Text() : window.CellText(row, kAddressColumn);
 }
 
+Text SelectedHeaders(const MainWindow& window) {
+  const std::vector<AddressRow> selected = window.SelectedRows();
+  return selected.empty() ? Text() : selected.front().headers;
+}
+
 std::unique_ptr<DownloadSession> LoadDownloadModule(const DownloadHost& host) {
   const QString path = DownloadModulePath();
   std::string reason;
@@ -56,5 +61,6 @@ void DownloadCommand::Open() {
   if (session_ == nullptr && factory_) session_ = factory_(host_);
   if (session_ == nullptr) return;
   const Text address = selectedAddress_ ? selectedAddress_() : Text();
-  window_ = session_->OpenWindow(address);
+  const Text headers = selectedHeaders_ ? selectedHeaders_() : Text();
+  window_ = session_->OpenWindow(address, headers);
 }

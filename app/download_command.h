@@ -18,6 +18,10 @@ class MainWindow;
 // when no row is selected.
 Text SelectedAddress(const MainWindow& window);
 
+// The request header lines of MainWindow's selected row (what its link
+// needs); empty when no row is selected or the link needs none.
+Text SelectedHeaders(const MainWindow& window);
+
 // Starts the browser session; null when it cannot.
 using DownloadSessionFactory = std::function<std::unique_ptr<DownloadSession>(const DownloadHost& host)>;
 
@@ -38,6 +42,10 @@ class DownloadCommand {
   // downloads still running end with them.
   ~DownloadCommand();
 
+  // `selectedHeaders` reads the request header lines sent with the address
+  // at each new opening; none when it is not set.
+  void SetSelectedHeaders(std::function<Text()> selectedHeaders) { selectedHeaders_ = std::move(selectedHeaders); }
+
   DownloadCommand(const DownloadCommand&) = delete;
   DownloadCommand& operator=(const DownloadCommand&) = delete;
 
@@ -56,6 +64,7 @@ class DownloadCommand {
 
  private:
   std::function<Text()> selectedAddress_;
+  std::function<Text()> selectedHeaders_;
   DownloadHost host_;
   DownloadSessionFactory factory_;
   std::unique_ptr<DownloadSession> session_;

@@ -115,6 +115,32 @@ TEST_F(DownloadCommandTest, ClosesByItselfAfterLoadingAndOpensAnewNextTime) {
   EXPECT_EQ(BrowserOf(command_)->url().toString().toStdString(), Address("/hold3"));
 }
 
+TEST_F(DownloadCommandTest, SendsTheHeadersTheRowsLinkNeedsButAForeignReferer) {
+  // The engine drops a request that carries a Referer from another site, so
+  // that one header stays out; the download queue sends it.
+  command_.SetSelectedHeaders([] {
+    return Text("Referer: http://page.example/watch\r\nUser-Agent: PolvaneTest/1.0\r\nCookie: session=abc\r\n"
+                "X-Token: abc\r\n");
+  });
+  selected_ = Address("/hold1");
+  command_.Open();
+  ASSERT_TRUE(WaitFor([&] { return !server_.requests().empty(); }));
+  const std::string head = server_.requests().front().raw;
+  for (const char* line : {"User-Agent: PolvaneTest/1.0\r\n", "Cookie: session=abc\r\n", "X-Token: abc\r\n"}) {
+    EXPECT_NE(head.find(line), std::string::npos) << line << " in:\n" << head;
+  }
+  EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
+}
+
+TEST_F(DownloadCommandTest, WithoutHeadersTheBrowserSendsItsOwn) {
+  selected_ = Address("/hold1");
+  command_.Open();
+  ASSERT_TRUE(WaitFor([&] { return !server_.requests().empty(); }));
+  const std::string head = server_.requests().front().raw;
+  EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
+  EXPECT_NE(head.find("User-Agent: Mozilla/"), std::string::npos) << head;
+}
+
 TEST_F(DownloadCommandTest, RefusesAJavascriptAddressWithAMessage) {
   selected_ = "javascript:alert(1)";
   command_.Open();

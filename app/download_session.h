@@ -32,10 +32,11 @@ class DownloadSession {
   virtual ~DownloadSession() = default;
 
   // Opens a new download window, modeless and without an owner, and sends
-  // its browser to the GBK address. A refused address shows a message and
-  // the window closes again. Returns the window, which deletes itself when
-  // it closes.
-  virtual QWidget* OpenWindow(std::string_view gbkAddress) = 0;
+  // its browser to the GBK address, with the request header lines
+  // ("Name: value\r\n" each; may be empty) that the address needs. A refused
+  // address shows a message and the window closes again. Returns the window,
+  // which deletes itself when it closes.
+  virtual QWidget* OpenWindow(std::string_view gbkAddress, std::string_view headerLines) = 0;
 };
 
 // The module's entry point, looked up by the name kDownloadSessionEntry:

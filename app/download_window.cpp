@@ -1,6 +1,8 @@
 #include "app/download_window.h"
 
 #include <QUrl>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -29,6 +31,47 @@ constexpr int kOuterHeight = 246;
 
 // The address as the browser takes it.
 QUrl AddressUrl(std::string_view gbkAddress) { return QUrl(FromGbk(gbkAddress), QUrl::TolerantMode); }
+
+using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
+
+// The "Name: value\r\n" lines as name and value pairs; a line without a name
+// and a colon is left out.
+HeaderList HeaderPairs(std::string_view headerLines) {
+  HeaderList headers;
+  while (!headerLines.empty()) {
+    const std::size_t end = headerLines.find('\n');
+    std::string_view line = headerLines.substr(0, end);
+    headerLines.remove_prefix(end == std::string_view::npos ? headerLines.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+    headers.append({QByteArray(line.data(), static_cast<qsizetype>(colon)),
+                    QByteArray(value.data(), static_cast<qsizetype>(value.size()))});
+  }
+  return headers;
+}
+
+// Puts the headers on every request of the page's own address and its
+// redirects, where the browser takes them (it ignores them on a plain load).
+// A Referer is left out: the browser drops a request whose Referer names
+// another site without a word.
+class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
+ public:
+  HeaderInterceptor(HeaderList headers, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), headers_(std::move(headers)) {}
+
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+    if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
+    for (const auto& [name, value] : headers_) {
+      if (name.compare("Referer", Qt::CaseInsensitive) != 0) info.setHttpHeader(name, value);
+    }
+  }
+
+ private:
+  HeaderList headers_;
+};
 
 }  // namespace
 
@@ -66,12 +109,18 @@ DownloadWindow::~DownloadWindow() {
   if (mayBecomeDownload_) saver_->AdoptPage(browser_->page());
 }
 
-bool DownloadWindow::ShowDownloadAddress(std::string_view gbkAddress) {
+bool DownloadWindow::ShowDownloadAddress(std::string_view gbkAddress, std::string_view headerLines) {
   if (!IsAllowedDownloadAddress(gbkAddress)) {
     if (showMessage_) showMessage_(std::string(kRefusedMessage) + std::string(gbkAddress), kWarningStyle);
     closing_ = true;
     deleteLater();
     return false;
+  }
+  if (!headerLines.empty()) {
+    // A child of the page, which may outlive the window while its download
+    // is handed over.
+    QWebEnginePage* page = browser_->page();
+    page->setUrlRequestInterceptor(new HeaderInterceptor(HeaderPairs(headerLines), page));
   }
   browser_->setUrl(AddressUrl(gbkAddress));
   return true;

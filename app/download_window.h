@@ -29,10 +29,12 @@ class DownloadWindow : public QWidget {
   ~DownloadWindow() override;
 
   // Sends the browser to the GBK address (an empty one too); the browser
-  // begins to load it at once. A refused address (see
+  // begins to load it at once, sending `headerLines` ("Name: value\r\n"
+  // each) with the request besides its own, all but a Referer, which the
+  // browser does not allow. A refused address (see
   // IsAllowedDownloadAddress) is not loaded: a message says so, the window's
   // destruction is queued, and the result is false.
-  bool ShowDownloadAddress(std::string_view gbkAddress);
+  bool ShowDownloadAddress(std::string_view gbkAddress, std::string_view headerLines = {});
 
   // The embedded browser, `超文本浏览框1`.
   QWebEngineView* browser() const { return browser_; }

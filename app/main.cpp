@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
     // analysis makes sure one runs.
     if (!options->serviceGiven) window.SetBeforeAnalysis([] { EnsureDefaultService(); });
     DownloadCommand downloadCommand([&window] { return SelectedAddress(window); });
+    downloadCommand.SetSelectedHeaders([&window] { return SelectedHeaders(window); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
     QueueCommand queueCommand;
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });

@@ -17,8 +17,6 @@ namespace {
 
 Bytes AsBytes(std::span<const std::uint8_t> bytes) { return Bytes(bytes.begin(), bytes.end()); }
 
-Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 bool WriteText(const Path& path, const std::string& text) {

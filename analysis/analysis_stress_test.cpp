@@ -18,6 +18,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 using Reply = TestHttpServer::Reply;
 
 int Entries(const char* folder) {
@@ -118,9 +124,13 @@ TEST(AnalysisStress, AThousandAnalysesLeaveNothingBehind) {
   EXPECT_EQ(after.threads, before.threads);
   EXPECT_EQ(after.descriptors, before.descriptors);
   // The allocator's arenas for the workers' threads fill during the first
-  // analyses; after that, memory stays where it is.
-  EXPECT_LT(after.residentKiB - before.residentKiB, 8 * 1024);
-  EXPECT_LT(after.residentKiB - halfwayKiB, 2 * 1024);
+  // analyses; after that, memory stays where it is. Under AddressSanitizer
+  // freed memory is held back on purpose, so there the leak checker speaks
+  // for memory instead.
+  if (!kAddressSanitizer) {
+    EXPECT_LT(after.residentKiB - before.residentKiB, 8 * 1024);
+    EXPECT_LT(after.residentKiB - halfwayKiB, 2 * 1024);
+  }
 }
 
 }  // namespace

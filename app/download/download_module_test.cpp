@@ -8,6 +8,10 @@
 #include "app/download/download_command.h"
 #include "app/download/test_support.h"
 
+// Nothing: the module's loading prepares the browser's engine itself, as it
+// does in the program.
+void PrepareTestProcess() {}
+
 namespace {
 
 // True when the browser engine's library is in this process.

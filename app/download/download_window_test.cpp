@@ -7,9 +7,14 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
+#include "app/download/download_module.h"
 #include "app/download/download_saver.h"
 #include "app/download/test_support.h"
 #include "app/shell/qt_text.h"
+
+// The browser's library is linked into these tests: its engine is prepared
+// here as the module's loading does it in the program.
+void PrepareTestProcess() { PrepareBrowserEngine(); }
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <QApplication>
 
-#include "app/download/download_module.h"
+#include "app/download/test_support.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -15,10 +15,6 @@ int main(int argc, char** argv) {
   // In the program the main window is always there, so closing the last
   // download window never ends it; the tests have no main window.
   QApplication::setQuitOnLastWindowClosed(false);
-#ifndef POLVANE_DOWNLOAD_MODULE
-  // The browser's library is linked in here; the program's loading of the
-  // module, which does this itself, is tested where it is not.
-  PrepareBrowserEngine();
-#endif
+  PrepareTestProcess();
   return RUN_ALL_TESTS();
 }

@@ -17,6 +17,10 @@
 #include "fetch/test_http_server.h"
 #include "ripple/wait_for_events.h"
 
+// What a download test program does once its QApplication exists, before the
+// tests: each test program defines it, since only one of them has the
+// browser's library linked in.
+void PrepareTestProcess();
 
 // Closes `window` from inside the event loop, as a user's click would; a
 // window that deletes itself on close then goes at once.

@@ -16,9 +16,6 @@ std::string GbkToUtf8(std::string_view gbk);
 // never breaks its row.
 std::string TsvField(std::string_view utf8);
 
-// A JSON string literal of a UTF-8 text.
-std::string JsonString(std::string_view utf8);
-
 // Writes the rows, one line each as number, title and address separated by
 // tabs, or as a JSON array of {"id", "title", "address"} (an empty array for
 // no rows); titles and addresses in UTF-8. False when the output refused a

@@ -53,15 +53,9 @@ ProgramRun RunLinks(const std::vector<std::string>& arguments, const std::string
   return run;
 }
 
-std::string Page(const std::string& title, const std::vector<std::string>& links) {
-  std::string page = "document.title = \"" + title + "- FLVCD" + Gbk("硕鼠官网") + "|FLV" + Gbk("下载") + "\";\n";
-  for (const std::string& link : links) page += "<a href=\"" + link + "\" target=\"_blank\">x</a>\n";
-  return page;
-}
-
 TEST(PolvaneLinks, PrintsRowsAsTabSeparatedLines) {
   FakeService service;
-  service.SetPage(Page(Gbk("标题"), {"http://a/1", "http://taobao/x", "http://a/2"}));
+  service.SetPage(PlainAnswerPage(Gbk("标题"), {"http://a/1", "http://taobao/x", "http://a/2"}));
   const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\t标题\thttp://a/1\n2\t标题\thttp://a/2\n");
@@ -71,7 +65,7 @@ TEST(PolvaneLinks, PrintsRowsAsTabSeparatedLines) {
 
 TEST(PolvaneLinks, PrintsJson) {
   FakeService service;
-  service.SetPage(Page("a\"b\\c", {"http://a/1?x=\"y\""}));
+  service.SetPage(PlainAnswerPage("a\"b\\c", {"http://a/1?x=\"y\""}));
   const ProgramRun run = RunLinks({"--json", "--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
@@ -80,7 +74,7 @@ TEST(PolvaneLinks, PrintsJson) {
 
 TEST(PolvaneLinks, SaysWhyNothingWasFound) {
   FakeService service;
-  service.SetPage(Page("t", {}));
+  service.SetPage(PlainAnswerPage("t", {}));
   ProgramRun run = RunLinks({"--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
@@ -105,7 +99,7 @@ TEST(PolvaneLinks, SaysWhyNothingWasFound) {
 
 TEST(PolvaneLinks, AddressesAndTitlesStayOnTheirRowInUtf8) {
   FakeService service;
-  service.SetPage(Page(Gbk("第一\t集\n"), {"http://a/" + Gbk("视频") + ".flv"}));
+  service.SetPage(PlainAnswerPage(Gbk("第一\t集\n"), {"http://a/" + Gbk("视频") + ".flv"}));
   const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\t第一\\t集\\n\thttp://a/视频.flv\n");
@@ -113,7 +107,7 @@ TEST(PolvaneLinks, AddressesAndTitlesStayOnTheirRowInUtf8) {
 
 TEST(PolvaneLinks, AFailedWriteIsAnError) {
   FakeService service;
-  service.SetPage(Page("t", {"http://a/1"}));
+  service.SetPage(PlainAnswerPage("t", {"http://a/1"}));
   const ProgramRun run = RunLinks({"--service", service.base(), "v"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("cannot write the rows"), std::string::npos) << run.err;

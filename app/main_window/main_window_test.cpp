@@ -36,12 +36,6 @@ class MainWindowTest : public ::testing::Test {
   }
   void TearDown() override { InstallUiServices(nullptr); }
 
-  static std::string Page(const std::string& title, const std::vector<std::string>& links) {
-    std::string page = "document.title = \"" + title + "- FLVCD" + Gbk("硕鼠官网") + "|FLV" + Gbk("下载") + "\";\n";
-    for (const std::string& link : links) page += "<a href=\"" + link + "\" target=\"_blank\">x</a>\n";
-    return page;
-  }
-
   QtUiServices services_;
   std::vector<ShownMessage> messages_;
 };
@@ -113,7 +107,7 @@ TEST_F(MainWindowTest, EmptyAddressOnlyShowsAMessage) {
 
 TEST_F(MainWindowTest, AnalysisFillsTheListAndCaption) {
   FakeService service;
-  service.SetPage(Page(Gbk("视频标题 "), {"http://a/1.flv", "http://flvcd/x", "http://a/2.flv"}));
+  service.SetPage(PlainAnswerPage(Gbk("视频标题 "), {"http://a/1.flv", "http://flvcd/x", "http://a/2.flv"}));
   MainWindow window(service.queryPrefix());
   window.show();
   window.addressBox()->setText(QStringLiteral("http://v/页"));
@@ -130,7 +124,7 @@ TEST_F(MainWindowTest, AnalysisFillsTheListAndCaption) {
   EXPECT_TRUE(messages_.empty());
 
   // A second analysis replaces the rows, numbering from 1 again.
-  service.SetPage(Page("t", {"http://b/1"}));
+  service.SetPage(PlainAnswerPage("t", {"http://b/1"}));
   window.analyzeButton()->click();
   ASSERT_EQ(window.RowCount(), 1);
   EXPECT_EQ(window.CellText(0, 2), "http://b/1");
@@ -138,13 +132,13 @@ TEST_F(MainWindowTest, AnalysisFillsTheListAndCaption) {
 
 TEST_F(MainWindowTest, NewestAnalysisWins) {
   FakeService service;
-  service.SetPage(Page("old", {"http://old/1", "http://old/2"}));
+  service.SetPage(PlainAnswerPage("old", {"http://old/1", "http://old/2"}));
   service.SetDelay("%73%6C%6F%77", 700);  // the address "slow"
   MainWindow window(service.queryPrefix());
   window.show();
   window.addressBox()->setText(QStringLiteral("slow"));
   QTimer::singleShot(150, &window, [&] {
-    service.SetPage(Page("new", {"http://new/1"}));
+    service.SetPage(PlainAnswerPage("new", {"http://new/1"}));
     window.addressBox()->setText(QStringLiteral("fast"));
     window.AnalyzeAddress();
   });
@@ -158,7 +152,7 @@ TEST_F(MainWindowTest, NewestAnalysisWins) {
 
 TEST_F(MainWindowTest, ClosingWhileAnAnalysisWaitsEndsItAtOnce) {
   FakeService service;
-  service.SetPage(Page("late", {"http://late/1"}));
+  service.SetPage(PlainAnswerPage("late", {"http://late/1"}));
   service.SetSilent(true);
   MainWindow window(service.queryPrefix());
   window.show();
@@ -184,7 +178,7 @@ TEST_F(MainWindowTest, ClosingWhileAnAnalysisWaitsEndsItAtOnce) {
 
 TEST_F(MainWindowTest, CopyAddressTakesTheSelectedRow) {
   FakeService service;
-  service.SetPage(Page("t", {"http://a/1", "http://a/2"}));
+  service.SetPage(PlainAnswerPage("t", {"http://a/1", "http://a/2"}));
   MainWindow window(service.queryPrefix());
   window.addressBox()->setText(QStringLiteral("x"));
   window.AnalyzeAddress();

@@ -2,18 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/test_answer_page.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-std::string Link(const std::string& address) {
-  return "<a href=\"" + address + "\" target=\"_blank\">" + Gbk("下载") + "</a>\n";
-}
-
-std::string TitleLine(const std::string& title) {
-  return "<script>document.title = \"" + title + "- FLVCD" + Gbk("硕鼠官网") + "|FLV" + Gbk("下载") +
-         "\";</script>\n";
-}
 
 std::vector<std::vector<Text>> Cells(const PageRows& page) {
   std::vector<std::vector<Text>> cells;
@@ -23,9 +15,9 @@ std::vector<std::vector<Text>> Cells(const PageRows& page) {
 
 TEST(ExtractRows, NumbersKeptLinksAndDropsFilteredOnes) {
   const std::string title = Gbk("视频 ");
-  const std::string page = TitleLine(title) + Link("http://a/1.flv") + Link("http://flvcd.example/x") +
-                           Link("http://b/2.flv?from=taobao") + Link("http://FLVCD.example/3") +
-                           Link("http://c/Taobao/4");
+  const std::string page = AnswerTitleLine(title) + AnswerLink("http://a/1.flv") +
+                           AnswerLink("http://flvcd.example/x") + AnswerLink("http://b/2.flv?from=taobao") +
+                           AnswerLink("http://FLVCD.example/3") + AnswerLink("http://c/Taobao/4");
   const PageRows rows = ExtractRows(page);
   EXPECT_EQ(rows.links.Count(), 5);
   EXPECT_EQ(Cells(rows), (std::vector<std::vector<Text>>{
@@ -37,19 +29,19 @@ TEST(ExtractRows, NumbersKeptLinksAndDropsFilteredOnes) {
 }
 
 TEST(ExtractRows, JoinsATitleWrittenInQuotedParts) {
-  const PageRows rows = ExtractRows(TitleLine(Gbk("第一") + "\" + \"" + Gbk("第二") + " ") +
-                                    Link("x"));
+  const PageRows rows = ExtractRows(AnswerTitleLine(Gbk("第一") + "\" + \"" + Gbk("第二") + " ") +
+                                    AnswerLink("x"));
   EXPECT_EQ(rows.title, Gbk("第一第二") + " ");
   ASSERT_EQ(rows.rows.size(), 1u);
   EXPECT_EQ(rows.rows[0].title, rows.title);
 }
 
 TEST(ExtractRows, PagesWithoutTitleOrLinks) {
-  const PageRows noTitle = ExtractRows(Link("http://a/1"));
+  const PageRows noTitle = ExtractRows(AnswerLink("http://a/1"));
   ASSERT_EQ(noTitle.rows.size(), 1u);
   EXPECT_EQ(noTitle.rows[0].title, "");
 
-  const PageRows noLinks = ExtractRows(TitleLine("t"));
+  const PageRows noLinks = ExtractRows(AnswerTitleLine("t"));
   EXPECT_TRUE(noLinks.rows.empty());
   EXPECT_EQ(noLinks.title, "t");
 
@@ -59,8 +51,8 @@ TEST(ExtractRows, PagesWithoutTitleOrLinks) {
 }
 
 TEST(ExtractRows, LinksAreKeptExactlyAsFound) {
-  const PageRows rows = ExtractRows(Link("http://a/%E4%B8%AD?x=1&amp;y=2") + Link("http://a/dup") +
-                                    Link("http://a/dup"));
+  const PageRows rows = ExtractRows(AnswerLink("http://a/%E4%B8%AD?x=1&amp;y=2") + AnswerLink("http://a/dup") +
+                                    AnswerLink("http://a/dup"));
   ASSERT_EQ(rows.rows.size(), 3u);
   EXPECT_EQ(rows.rows[0].address, "http://a/%E4%B8%AD?x=1&amp;y=2");
   EXPECT_EQ(rows.rows[2].address, "http://a/dup");

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "analysis/answer_page.h"
+#include "analysis/test_answer_page.h"
 #include "fetch/fetch_page.h"
 #include "fetch/fetch_worker.h"
 #include "fetch/test_http_server.h"
@@ -74,8 +75,7 @@ Reply Service(const TestHttpServer::Request& request) {
   // The encoded address ends in "%72" ("r") to be reset, "%73" ("s") to get no answer.
   if (target.ends_with("%72")) return {"HTTP/1.1 200 OK\r\nContent-Length: 500\r\n\r\n", 10, Reply::End::kReset};
   if (target.ends_with("%73")) return {"", 0, Reply::End::kHold};
-  static const std::string page =
-      "document.title = \"t\";<a href=\"http://a/1\" target=\"_blank\"><a href=\"http://a/2\" target=\"_blank\">";
+  static const std::string page = PlainAnswerPage("t", {"http://a/1", "http://a/2"});
   return {HttpAnswer(200, "OK", "", page)};
 }
 

@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "analysis/fake_service.h"
+#include "analysis/test_answer_page.h"
 #include "fetch/fetch_page.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-std::string ServicePage(const std::string& title, const std::vector<std::string>& links) {
-  std::string page = "<html><head><script>document.title = \"" + title + "- FLVCD" + Gbk("硕鼠官网") +
-                     "|FLV" + Gbk("下载") + "\";</script></head><body>\n";
-  for (const std::string& link : links) {
-    page += "<a href=\"" + link + "\" target=\"_blank\">" + Gbk("下载地址") + "</a><br>\n";
-  }
-  return page + "</body></html>\n";
-}
 
 TEST(FetchAnswerPage, SendsEveryBytePercentEncoded) {
   FakeService service;
@@ -29,7 +21,7 @@ TEST(FetchAnswerPage, SendsEveryBytePercentEncoded) {
 TEST(FetchAnswerPage, AnswerBecomesRows) {
   FakeService service;
   const std::string title = Gbk("测试视频") + "\" + \"" + Gbk("第二集") + " ";
-  service.SetPage(ServicePage(title, {"http://cdn/1.flv", "http://flvcd/ad", "http://cdn/2.flv?taobao",
+  service.SetPage(PlainAnswerPage(title, {"http://cdn/1.flv", "http://flvcd/ad", "http://cdn/2.flv?taobao",
                                       "http://cdn/FLVCD/3.flv"}));
   const PageRows rows = ExtractRows(FetchAnswerPage("http://v/1", service.queryPrefix(), 5));
   ASSERT_EQ(rows.rows.size(), 2u);
@@ -42,8 +34,8 @@ TEST(FetchAnswerPage, AnswerBecomesRows) {
 
 TEST(FetchAnswerPage, BodyIsCutAtAZeroByte) {
   FakeService service;
-  service.SetPage(ServicePage("t", {"http://a/1"}) + std::string(1, '\0') +
-                  ServicePage("u", {"http://a/2"}));
+  service.SetPage(PlainAnswerPage("t", {"http://a/1"}) + std::string(1, '\0') +
+                  PlainAnswerPage("u", {"http://a/2"}));
   const PageRows rows = ExtractRows(FetchAnswerPage("v", service.queryPrefix(), 5));
   ASSERT_EQ(rows.rows.size(), 1u);
   EXPECT_EQ(rows.rows[0].address, "http://a/1");

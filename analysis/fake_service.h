@@ -1,24 +1,30 @@
-// A stand-in for the parsing service in tests: an HTTP server on 127.0.0.1
-// that answers every request with the page it was given and records what it
-// was asked.
+// A stand-in for the parsing service in tests: a handler on the loopback test
+// server (TestHttpServer) that answers every request with the page it was
+// given and records what it was asked. AnswerPage (test_answer_page.h) builds
+// such pages.
 #pragma once
 
 #include <atomic>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "fetch/test_http_server.h"
 
 class FakeService {
  public:
   // Listens on a free port of 127.0.0.1; port() is 0 when that failed.
   FakeService();
-  // Stops listening and waits for the server's threads.
+  // Stops listening, cuts short any delayed answer and waits for the server's
+  // threads.
   ~FakeService();
 
-  int port() const { return port_; }
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+
+  int port() const { return server_.port(); }
   // "http://127.0.0.1:PORT"
-  std::string base() const;
+  std::string base() const { return server_.base(); }
   // The query prefix of a service at this address.
   std::string queryPrefix() const;
 
@@ -28,23 +34,18 @@ class FakeService {
   void SetSilent(bool silent) { silent_ = silent; }
   // Requests whose target contains `marker` are answered after `delayMs`.
   void SetDelay(std::string marker, int delayMs);
-  // The request targets received so far ("/parse.php?...").
+  // The request targets received so far ("/parse.php?..."), in order of arrival.
   std::vector<std::string> targets() const;
 
  private:
-  void Serve();
-  void Answer(int connection);
+  TestHttpServer::Reply Answer(const TestHttpServer::Request& request);
 
-  int listener_ = -1;
-  int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> silent_{false};
   mutable std::mutex mutex_;
   std::string page_;
   std::string delayMarker_;
   int delayMs_ = 0;
-  std::vector<std::string> targets_;
-  std::vector<int> heldConnections_;
-  std::vector<std::thread> answering_;  // one thread per connection
-  std::thread thread_;
+  // Last, so that it stops, and its handler with it, before the rest goes.
+  TestHttpServer server_;
 };

@@ -21,3 +21,9 @@ std::string AnswerPage(std::string_view title, const std::vector<AnswerPageLink>
   for (const AnswerPageLink& link : links) page += AnswerLink(link.address, link.headerLines);
   return page + "</body></html>\n";
 }
+
+std::string PlainAnswerPage(std::string_view title, const std::vector<std::string>& addresses) {
+  std::vector<AnswerPageLink> links;
+  for (const std::string& address : addresses) links.push_back({address, ""});
+  return AnswerPage(title, links);
+}

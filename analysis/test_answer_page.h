@@ -1,5 +1,5 @@
-// Test helper: pieces of the parsing service's answer page, in GBK, as the
-// service writes them.
+// Test helper: the parsing service's answer page and its pieces, in GBK, as
+// the service writes them; what FakeService answers with in the tests.
 #pragma once
 
 #include <string>
@@ -21,3 +21,6 @@ struct AnswerPageLink {
 
 // A whole page: the title line, then one tag a line for every link.
 std::string AnswerPage(std::string_view title, const std::vector<AnswerPageLink>& links);
+
+// A whole page whose links carry no request headers.
+std::string PlainAnswerPage(std::string_view title, const std::vector<std::string>& addresses);

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/download_command.h"
-#include "app/main_window.h"
-#include "app/merge_command.h"
+#include "app/download/download_command.h"
+#include "app/main_window/main_window.h"
+#include "app/merge_window/merge_command.h"
 #include "app/program_options.h"
-#include "app/program_state.h"
-#include "app/qt_translations.h"
-#include "app/qt_ui_services.h"
+#include "app/shell/program_state.h"
+#include "app/shell/qt_translations.h"
+#include "app/shell/qt_ui_services.h"
 #include "app/queue/queue_command.h"
 #include "platform/system.h"
 #include "service/service_launcher.h"

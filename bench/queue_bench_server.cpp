@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "analysis/test_answer_page.h"
 #include "fetch/test_http_server.h"
 #include "queue/test_file_server.h"
 
@@ -37,12 +39,12 @@ int main(int argc, char** argv) {
     const int count = std::atoi(typed.c_str());
     const std::size_t x = typed.find('x');
     const std::string size = x == std::string::npos ? "0" : typed.substr(x + 1);
-    std::string page = "<script>document.title = \"bench- FLVCD\xCB\xB6\xCA\xF3\xB9\xD9\xCD\xF8|FLV\xCF\xC2\xD4\xD8\";</script>\n";
+    std::vector<std::string> addresses;
     for (int i = 1; i <= count; ++i) {
-      page += "<a href=\"" + filesBase + "/pattern/" + size + "/" + std::to_string(i) + ".bin\" target=\"_blank\">" +
-              std::to_string(i) + "</a>\n";
+      addresses.push_back(filesBase + "/pattern/" + size + "/" + std::to_string(i) + ".bin");
     }
-    return TestHttpServer::Reply{HttpAnswer(200, "OK", "Content-Type: text/html\r\n", page)};
+    return TestHttpServer::Reply{
+        HttpAnswer(200, "OK", "Content-Type: text/html\r\n", PlainAnswerPage("bench", addresses))};
   });
   std::printf("%d %d\n", files.server().port(), service.port());
   std::fflush(stdout);

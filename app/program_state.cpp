@@ -1,8 +1,0 @@
-#include "app/program_state.h"
-
-ProgramState& State() {
-  static ProgramState state;
-  return state;
-}
-
-void ReleaseState() { State() = ProgramState(); }

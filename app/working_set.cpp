@@ -1,5 +1,0 @@
-#include "app/working_set.h"
-
-#include <malloc.h>
-
-void TrimWorkingSet() { malloc_trim(0); }

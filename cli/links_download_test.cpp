@@ -1,0 +1,175 @@
+#include "cli/links_download.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "join/join_test_tools.h"
+#include "queue/test_file_server.h"
+#include "text/gbk_literal.h"
+
+namespace {
+
+Path FreshDirectory() {
+  std::string pattern = TempDirectory() + "polvane-links-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return Path();
+  return pattern + "/";
+}
+
+std::string Read(const Path& path) {
+  const Bytes bytes = ReadWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// What a FILE* received, read back once it is closed.
+struct Captured {
+  Path path = TempFileName();
+  std::FILE* file = std::fopen(path.c_str(), "w+");
+  std::string Text() {
+    std::fflush(file);
+    return Read(path);
+  }
+  ~Captured() {
+    std::fclose(file);
+    std::remove(path.c_str());
+  }
+};
+
+TEST(ProgressLine, ShowsFilesBytesSpeedAndTimeLeft) {
+  QueueProgress progress;
+  progress.items.resize(3);
+  progress.items[0].state = ItemState::kDone;
+  progress.items[1].state = ItemState::kFailed;
+  progress.total = {3 << 20, 8 << 20, 1 << 20, 75};
+  EXPECT_EQ(ProgressLine(progress), "1/3 files, 1 failed  3.0 MiB of 8.0 MiB  1.0 MiB/s  1:15 left");
+  progress.total = {10, -1, 0, -1};
+  progress.paused = true;
+  EXPECT_EQ(ProgressLine(progress), "1/3 files, 1 failed  10 B  0 B/s  paused");
+}
+
+TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
+  FileServer server;
+  ServedFile guarded{DistinctBytes(300000)};
+  guarded.referer = "http://page/";
+  ServedFile gone;
+  gone.status = 404;
+  const std::vector<AddressRow> rows = {
+      {"1", Gbk("视频"), server.Add("/1.mp4", guarded), "Referer: http://page/\r\n"},
+      {"2", Gbk("视频"), server.Add("/2.mp4", gone), ""},
+      {"3", Gbk("视频"), server.Add("/3.mp4", guarded), "Referer: http://page/\r\n"},
+  };
+  const Path directory = FreshDirectory() + "new folder";
+  Captured out, err, progress;
+  QueueOptions options;
+  options.firstRetryDelayMs = 10;
+  EXPECT_EQ(DownloadRows(rows, directory, false, out.file, err.file, progress.file, options), 1);
+  EXPECT_EQ(out.Text(), directory + "/视频 - 01.mp4\n" + directory + "/视频 - 03.mp4\n");
+  EXPECT_EQ(err.Text(), "polvane-links: " + directory + "/视频 - 02.mp4: HTTP 404\n");
+  EXPECT_NE(progress.Text().find("2/3 files, 1 failed"), std::string::npos);
+  EXPECT_TRUE(Read(directory + "/视频 - 03.mp4") == server.Content("/3.mp4"));
+
+  Captured out2, err2;
+  EXPECT_EQ(DownloadRows({rows[0]}, directory, false, out2.file, err2.file, nullptr, options), 0);
+  EXPECT_EQ(out2.Text(), directory + "/视频 - 01 (2).mp4\n");
+  EXPECT_EQ(err2.Text(), "");
+}
+
+// The file's duration in seconds, as ffprobe reads it; -1 when it cannot.
+double Duration(const Path& path) {
+  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
+  return run.exitCode == 0 && !run.out.empty() ? std::stod(run.out) : -1;
+}
+
+// Video parts served as the rows of one title: three MPEG-TS segments of one
+// recording, as a stream's playlist lists them, and a part of another
+// picture size. They are made once for all the tests here.
+class JoinedDownload : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    made_ = new Path(FreshDirectory());
+    const ToolRun segments = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                      "testsrc=duration=4.5:size=160x120:rate=25", "-f", "lavfi", "-i",
+                                      "sine=duration=4.5:sample_rate=44100", "-c:v", "libx264", "-g", "25", "-c:a",
+                                      "aac", "-shortest", "-f", "segment", "-segment_time", "1.5", *made_ + "%d.ts"});
+    ASSERT_EQ(segments.exitCode, 0) << segments.err;
+    ASSERT_TRUE(MakePart(*made_ + "wide.ts", 1, "320x240", {"-c:v", "libx264", "-c:a", "aac"}));
+  }
+
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(*made_);
+    delete made_;
+  }
+
+  void TearDown() override {
+    for (const Path& directory : directories_) std::filesystem::remove_all(directory);
+  }
+
+  // A new folder for the downloads, removed after the test.
+  Path DownloadFolder() { return directories_.emplace_back(FreshDirectory()); }
+
+  std::vector<AddressRow> Rows(const std::vector<std::string>& names) {
+    std::vector<AddressRow> rows;
+    for (const std::string& name : names) {
+      const Bytes bytes = ReadWholeFile(*made_ + name);
+      rows.push_back({std::to_string(rows.size() + 1), Gbk("视频"),
+                      server_.Add("/" + name, ServedFile{std::string(bytes.begin(), bytes.end())}), ""});
+    }
+    return rows;
+  }
+
+  static double Seconds(const std::string& name) { return Duration(*made_ + name); }
+
+  static Path* made_;
+  FileServer server_;
+  std::vector<Path> directories_;
+};
+
+Path* JoinedDownload::made_ = nullptr;
+
+TEST_F(JoinedDownload, JoinsThePartsIntoOnePlayableVideoAndPrintsItLast) {
+  const Path directory = DownloadFolder();
+  Captured out, err, progress;
+  EXPECT_EQ(DownloadRows(Rows({"0.ts", "1.ts", "2.ts"}), directory, true, out.file, err.file, progress.file), 0);
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(out.Text(), directory + "视频 - 01.ts\n" + directory + "视频 - 02.ts\n" + directory + "视频 - 03.ts\n" +
+                            directory + "视频.ts\n");
+  EXPECT_NE(progress.Text().find("joining"), std::string::npos);
+  EXPECT_NEAR(Duration(directory + "视频.ts"), Seconds("0.ts") + Seconds("1.ts") + Seconds("2.ts"), 0.04);
+  const ToolRun decoded = RunTool({"ffmpeg", "-v", "error", "-i", directory + "视频.ts", "-f", "null", "-"});
+  EXPECT_EQ(decoded.exitCode, 0);
+  EXPECT_EQ(decoded.err, "");
+  EXPECT_TRUE(Read(directory + "视频 - 02.ts") == server_.Content("/1.ts")) << "the parts stay";
+}
+
+TEST_F(JoinedDownload, PartsThatCannotBeJoinedStayAndTheReasonIsSaid) {
+  const Path directory = DownloadFolder();
+  Captured out, err;
+  EXPECT_EQ(DownloadRows(Rows({"0.ts", "wide.ts"}), directory, true, out.file, err.file, nullptr), 1);
+  EXPECT_EQ(out.Text(), directory + "视频 - 01.ts\n" + directory + "视频 - 02.ts\n");
+  EXPECT_NE(err.Text().find("polvane-links: the parts were not joined: "), std::string::npos) << err.Text();
+  EXPECT_NE(err.Text().find("视频 - 02.ts"), std::string::npos) << "names the part that differs";
+  EXPECT_FALSE(FileExists(directory + "视频.ts"));
+}
+
+TEST_F(JoinedDownload, NothingIsJoinedWhenAPartFailed) {
+  const Path directory = DownloadFolder();
+  ServedFile gone;
+  gone.status = 404;
+  std::vector<AddressRow> rows = Rows({"0.ts", "1.ts"});
+  rows[1].address = server_.Add("/gone.ts", gone);
+  Captured out, err;
+  EXPECT_EQ(DownloadRows(rows, directory, true, out.file, err.file, nullptr), 1);
+  EXPECT_EQ(out.Text(), directory + "视频 - 01.ts\n");
+  EXPECT_NE(err.Text().find("not joined, since not every part arrived"), std::string::npos) << err.Text();
+  EXPECT_FALSE(FileExists(directory + "视频.ts"));
+}
+
+TEST_F(JoinedDownload, OnePartIsTheWholeVideoAlready) {
+  const Path directory = DownloadFolder();
+  Captured out, err;
+  EXPECT_EQ(DownloadRows(Rows({"0.ts"}), directory, true, out.file, err.file, nullptr), 0);
+  EXPECT_EQ(out.Text(), directory + "视频 - 01.ts\n");
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+// polvane-links: the analysis without a window. Prints the rows that the
+// windowed program would list for an address.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "analysis/answer_page.h"
+#include "cli/links_download.h"
+#include "cli/links_formats.h"
+#include "cli/links_options.h"
+#include "cli/links_output.h"
+#include "fetch/fetch_page.h"
+#include "service/service_launcher.h"
+#include "text/code_page.h"
+
+namespace {
+
+// Says that standard output refused the rows; the exit code for it.
+int CannotWrite() {
+  std::fprintf(stderr, "polvane-links: cannot write the rows: %s\n", std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string error;
+  const std::optional<LinksOptions> options =
+      ParseLinksOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+  if (!options) {
+    std::fprintf(stderr, "polvane-links: %s\n%s", error.c_str(), kLinksUsage);
+    return 2;
+  }
+  if (options->help) {
+    std::fputs(kLinksUsage, stdout);
+    return 0;
+  }
+  if (options->queryPrefix == kServiceQueryPrefix) EnsureDefaultService();
+  // The typed address crosses into the program's own code page, as the
+  // window's address box does.
+  const std::string typed = EncodeText(DecodeText(options->address, kUtf8CodePage), kGbkCodePage);
+  std::string failure;
+  const Text page = FetchAnswerPage(typed, options->queryPrefix, options->timeLimit, &failure);
+  const PageRows rows = ExtractRows(page);
+  if (rows.rows.empty()) {
+    if (page == kFetchTimeoutMessage) {
+      std::fprintf(stderr, "polvane-links: no answer from the service within the time limit\n");
+    } else if (page.empty()) {
+      std::fprintf(stderr, "polvane-links: the service gave an empty answer%s%s\n", failure.empty() ? "" : ": ",
+                   failure.c_str());
+    } else if (!rows.title.empty()) {
+      // A service says there why it found nothing.
+      std::fprintf(stderr, "polvane-links: the answer holds no download links; the service says: %s\n",
+                   TsvField(GbkToUtf8(rows.title)).c_str());
+    } else {
+      std::fprintf(stderr, "polvane-links: the answer holds no download links\n");
+    }
+    if (options->json && !WriteRows(stdout, rows, true)) return CannotWrite();
+    return 1;
+  }
+  if (!options->downloadDirectory.empty()) {
+    return DownloadRows(rows.rows, options->downloadDirectory, options->join, stdout, stderr,
+                        isatty(2) ? stderr : nullptr);
+  }
+  if (PrintExport(options->format, rows.rows, stdout)) {
+    return std::fflush(stdout) != 0 || std::ferror(stdout) ? CannotWrite() : 0;
+  }
+  return WriteRows(stdout, rows, options->json) ? 0 : CannotWrite();
+}

@@ -1,0 +1,96 @@
+#include "cli/links_options.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ParseLinksOptions, ReadsTheCommandLine) {
+  std::string error;
+  auto plain = ParseLinksOptions({"http://v.example/1"}, error);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->address, "http://v.example/1");
+  EXPECT_EQ(plain->queryPrefix.substr(0, 7), "http://");
+  EXPECT_FALSE(plain->json);
+  EXPECT_FALSE(plain->timeLimit);
+
+  auto full = ParseLinksOptions({"--json", "--service", "http://127.0.0.1:8080/", "--time-limit", "5", "x"},
+                                error);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->queryPrefix, "http://127.0.0.1:8080/parse.php?flag=&format=&kw=");
+  EXPECT_EQ(full->timeLimit, 5);
+  EXPECT_TRUE(full->json);
+  EXPECT_EQ(full->address, "x");
+
+  auto dashed = ParseLinksOptions({"--", "-strange-address"}, error);
+  ASSERT_TRUE(dashed);
+  EXPECT_EQ(dashed->address, "-strange-address");
+
+  auto help = ParseLinksOptions({"--help"}, error);
+  ASSERT_TRUE(help);
+  EXPECT_TRUE(help->help);
+}
+
+TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    LinksFormat format;
+    std::string directory;
+    bool join = false;
+  };
+  const std::vector<Row> rows = {
+      {"default", {"a"}, LinksFormat::kTsv, ""},
+      {"tsv", {"--format", "tsv", "a"}, LinksFormat::kTsv, ""},
+      {"json", {"--format", "json", "a"}, LinksFormat::kJson, ""},
+      {"json alias", {"--json", "a"}, LinksFormat::kJson, ""},
+      {"urls", {"--format", "urls", "a"}, LinksFormat::kUrls, ""},
+      {"aria2", {"--format", "aria2", "a"}, LinksFormat::kAria2, ""},
+      {"m3u", {"--format", "m3u", "a"}, LinksFormat::kM3u, ""},
+      {"ffconcat", {"--format", "ffconcat", "a"}, LinksFormat::kFfmpegConcat, ""},
+      {"curl", {"--format", "curl", "a"}, LinksFormat::kCurl, ""},
+      {"the last format counts", {"--json", "--format", "urls", "a"}, LinksFormat::kUrls, ""},
+      {"download", {"--download", "/tmp/x y", "a"}, LinksFormat::kTsv, "/tmp/x y"},
+      {"download and join", {"--join", "--download", "d", "a"}, LinksFormat::kTsv, "d", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    const auto options = ParseLinksOptions(row.arguments, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->format, row.format);
+    EXPECT_EQ(options->json, row.format == LinksFormat::kJson);
+    EXPECT_EQ(options->downloadDirectory, row.directory);
+    EXPECT_EQ(options->join, row.join);
+  }
+}
+
+TEST(ParseLinksOptions, RefusesUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a", "b"},
+      {""},
+      {"--", ""},
+      {"--bogus", "a"},
+      {"--service"},
+      {"--service", "ftp://h", "a"},
+      {"--service", "http://h/other/path", "a"},
+      {"--service", "http://", "a"},
+      {"--time-limit", "abc", "a"},
+      {"--time-limit", "0", "a"},
+      {"--time-limit", "-3", "a"},
+      {"--time-limit", "5s", "a"},
+      {"--time-limit"},
+      {"--format", "xml", "a"},
+      {"--format"},
+      {"--download"},
+      {"--download", "", "a"},
+      {"--join", "a"},
+  };
+  for (const auto& arguments : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseLinksOptions(arguments, error)) << testing::PrintToString(arguments);
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+}  // namespace

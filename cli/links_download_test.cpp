@@ -24,7 +24,7 @@ std::string Read(const Path& path) {
 
 // What a FILE* received, read back once it is closed.
 struct Captured {
-  Path path = TempFileName();
+  Path path = WriteNewTempFile({});  // exclusively, apart from tests running at once
   std::FILE* file = std::fopen(path.c_str(), "w+");
   std::string Text() {
     std::fflush(file);

@@ -10,9 +10,9 @@
 
 class TempFile {
  public:
-  explicit TempFile(std::string_view content) : path_(TempFileName()) {
-    WriteWholeFileParts(path_, std::span<const std::string_view>(&content, 1));
-  }
+  // Made exclusively, so that tests running at once never share one.
+  explicit TempFile(std::string_view content)
+      : path_(WriteNewTempFile(std::span<const std::string_view>(&content, 1))) {}
   ~TempFile() { std::remove(path_.c_str()); }
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

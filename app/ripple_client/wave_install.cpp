@@ -71,7 +71,10 @@ WaveInstall InstallWaveLibrary(const Path& path, std::span<const std::uint8_t> b
   if (present && LoadsAsWaveLibrary(path)) return WaveInstall::kKept;
 
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  const Path written = WriteNewFile(DirectoryOf(path), "." + NameOf(path) + ".", ".part",
+  std::string prefix = ".";
+  prefix += NameOf(path);
+  prefix += '.';
+  const Path written = WriteNewFile(DirectoryOf(path), prefix, ".part",
                                     std::span<const std::string_view>(&content, 1));
   if (written.empty()) return WaveInstall::kFailed;
   WaveInstall outcome = WaveInstall::kFailed;

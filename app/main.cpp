@@ -54,6 +54,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
+  // The desktop matches the windows to the menu entry polvane.desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("polvane"));
   if (InstallQtChineseTranslations(application) == nullptr) {
     std::fprintf(stderr, "polvane: Qt's Chinese translations are not installed; standard dialogs speak English\n");
   }

@@ -27,6 +27,8 @@ for size in 48 128; do
   file "$prefix/share/icons/hicolor/${size}x${size}/apps/polvane.png" | grep -q "$size x $size" ||
     fail "the ${size}x${size} icon has another size"
 done
+rsvg-convert -w 48 -h 48 "$prefix/share/icons/hicolor/scalable/apps/polvane.svg" -o "$workdir/svg.png" ||
+  fail "the scalable icon does not render"
 # Nothing of the build folder is needed any more.
 if readelf -d "$prefix/bin/polvane" "$prefix/lib/polvane/libpolvane_download.so" | grep -qE "RPATH|RUNPATH"; then
   fail "an installed file still points at the build folder"

@@ -14,7 +14,7 @@ packages=(
   aria2 ffmpeg time
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool
   # The Debian package: built by CPack (dpkg-shlibdeps), checked and validated.
-  dpkg-dev file lintian desktop-file-utils appstream
+  dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -2,16 +2,23 @@
 # Installs the build into a fresh prefix and runs the programs from there:
 # every file in its place, `--help` of the programs, the desktop entry and the
 # metainfo valid, the download module loaded the way the program finds it,
-# and the real program's smoke test (its window opens and it ends with 0).
+# and the real program on a virtual display: its window opens, it starts the
+# installed polvane-service beside it, and it ends with 0 when closed.
 # Usage: installed_tree_test.sh BUILD_DIR PATH_TO_INSTALLED_MODULE_CHECK
 set -u
 build="$1"
 module_check="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
 workdir="$(mktemp -d)"
-trap 'rm -rf "$workdir"' EXIT
+cleanup() {
+  kill "${program_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
 fail() {
   echo "installed tree: $*"
+  [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
   exit 1
 }
 prefix="$workdir/prefix"
@@ -47,5 +54,20 @@ QT_QPA_PLATFORM=offscreen HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="
   "$prefix/bin/$(basename "$module_check")" || fail "the download module did not load from the installed tree"
 rm "$prefix/bin/$(basename "$module_check")"
 
-"$here/../app/smoke_test.sh" "$prefix/bin/polvane" || fail "the installed program's smoke test"
+. "$here/../app/virtual_display.sh"
+start_display
+"$prefix/bin/polvane" >"$workdir/program.log" 2>&1 &
+program_pid=$!
+wait_for_window "Polvane,    Merrowin" || fail "the installed program opened no window"
+service_pid=$(pgrep -P "$program_pid" -x polvane-service)
+[ -n "$service_pid" ] || fail "the installed program started no polvane-service"
+[ "$(readlink "/proc/$service_pid/exe")" = "$prefix/bin/polvane-service" ] ||
+  fail "the service started was $(readlink "/proc/$service_pid/exe")"
+wmctrl -ic "$window"
+for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program_pid" 2>/dev/null && fail "the installed program did not end after its window was closed"
+wait "$program_pid"
+code=$?
+program_pid=""
+[ "$code" -eq 0 ] || fail "the installed program ended with $code"
 echo "installed tree: installed, validated, module loaded, program ran"

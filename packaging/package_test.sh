@@ -2,7 +2,7 @@
 # Builds the Debian package with `cpack -G DEB` in the build folder, checks it
 # with lintian (no errors), validates its desktop entry and metainfo, and, as
 # root or with sudo, installs it with apt-get, runs the installed programs
-# (the real program's smoke test included) and removes it again.
+# (the real program's smoke test included) and removes it again (purged).
 # Usage: package_test.sh BUILD_DIR
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -13,7 +13,7 @@ if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 installed=""
 cleanup() {
   if [ -n "$installed" ]; then
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 polvane >/dev/null || true
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -o DPkg::Lock::Timeout=300 polvane >/dev/null || true
   fi
   rm -rf "$workdir"
 }
@@ -55,8 +55,9 @@ validate ""
 [ -f /usr/lib/polvane/libpolvane_download.so ] || fail "the download module is not installed"
 "$here/../app/smoke_test.sh" /usr/bin/polvane || fail "the installed program's smoke test"
 
-DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -o DPkg::Lock::Timeout=300 polvane >"$workdir/apt.log" 2>&1 ||
-  { cat "$workdir/apt.log"; fail "apt-get remove failed"; }
+DEBIAN_FRONTEND=noninteractive $sudo apt-get purge -y -o DPkg::Lock::Timeout=300 polvane >"$workdir/apt.log" 2>&1 ||
+  { cat "$workdir/apt.log"; fail "apt-get purge failed"; }
 installed=""
 [ ! -e /usr/bin/polvane ] || fail "/usr/bin/polvane is still there after removal"
+dpkg-query -W polvane >/dev/null 2>&1 && fail "dpkg still lists polvane"
 echo "package: installed, ran and removed again"

@@ -2,11 +2,13 @@
 """Draws Polvane's application icon: icons/polvane.svg (scalable) and
 icons/polvane-SIZE.png for the sizes below, all from one list of shapes on a
 128 x 128 canvas: a blue tile, ripples around a play button, and an orange
-download badge. Pure Python, no packages: run it to redraw them."""
+download badge. Pure Python, no packages: run it to redraw them, or give it
+another folder to draw them into: make_icons.py [FOLDER]."""
 
 import math
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -152,7 +154,7 @@ def svg():
 
 
 def main():
-    folder = os.path.join(HERE, "icons")
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "icons")
     os.makedirs(folder, exist_ok=True)
     with open(os.path.join(folder, "polvane.svg"), "w") as out:
         out.write(svg())

@@ -2,6 +2,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
+  // The desktop matches the windows to the menu entry polvane.desktop.
+  QGuiApplication::setDesktopFileName(QStringLiteral("polvane"));
   if (InstallQtChineseTranslations(application) == nullptr) {
     std::fprintf(stderr, "polvane: Qt's Chinese translations are not installed; standard dialogs speak English\n");
   }
@@ -74,6 +78,12 @@ int main(int argc, char** argv) {
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });
     window.SetExportCommand([&](const std::vector<AddressRow>& rows) { ExportRowsToFile(&window, rows); });
     window.show();
+    // An address from the command line (the desktop's "open with") is
+    // analyzed as soon as the window is up, as if typed and clicked.
+    if (!options->address.empty()) {
+      window.addressBox()->setText(QString::fromLocal8Bit(options->address.c_str()));
+      QTimer::singleShot(0, &window, [&window] { window.AnalyzeAddress(); });
+    }
     exitCode = application.exec();
   }
   ReleaseState();

@@ -35,8 +35,12 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       }
       options.queryPrefix = base + std::string(kQueryPath);
       options.serviceGiven = true;
+    } else if (arguments[i] == "--" && i + 1 < arguments.size() && options.address.empty()) {
+      options.address = arguments[++i];  // an address that starts with "-"
+    } else if ((arguments[i].empty() || arguments[i][0] != '-') && options.address.empty()) {
+      options.address = arguments[i];
     } else {
-      error = "unknown argument " + arguments[i];
+      error = arguments[i][0] == '-' ? "unknown argument " + arguments[i] : "only one address: " + arguments[i];
       return std::nullopt;
     }
   }

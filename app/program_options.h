@@ -1,4 +1,5 @@
-// The command line of the windowed program: only which service to ask.
+// The command line of the windowed program: which service to ask, and an
+// address to analyze at once.
 #pragma once
 
 #include <optional>
@@ -6,13 +7,16 @@
 #include <vector>
 
 inline constexpr const char* kProgramUsage =
-    "usage: polvane [--service http://HOST[:PORT]]\n"
-    "  --service URL   ask this parsing service instead of starting the program's own\n";
+    "usage: polvane [--service http://HOST[:PORT]] [ADDRESS]\n"
+    "  ADDRESS         a page address: put into the address box and analyzed at once\n"
+    "  --service URL   ask this parsing service instead of starting the program's own\n"
+    "  --help          print this and end\n";
 
 struct ProgramOptions {
   std::string queryPrefix;     // the query address before the encoded page address
   bool serviceGiven = false;   // false: the program's own service at the usual address
   bool help = false;
+  std::string address;         // the page address to analyze at start; empty for none
 };
 
 // Reads the arguments (without the program name). Empty optional with `error`

@@ -23,6 +23,32 @@ TEST(ParseProgramOptions, UsesTheOwnServiceUnlessAnotherIsGiven) {
   EXPECT_TRUE(help->help);
 }
 
+TEST(ParseProgramOptions, TakesOneAddressToAnalyzeAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string address;
+    bool serviceGiven;
+  };
+  const Case cases[] = {
+      {"none", {}, "", false},
+      {"alone", {"https://v.example/watch?id=1&t=2"}, "https://v.example/watch?id=1&t=2", false},
+      {"after the service", {"--service", "http://127.0.0.1:9", "http://v/1"}, "http://v/1", true},
+      {"before the service", {"http://v/1", "--service", "http://127.0.0.1:9"}, "http://v/1", true},
+      {"any text the box takes", {"视频 页面"}, "视频 页面", false},
+      {"after --", {"--", "-odd"}, "-odd", false},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    const auto options = ParseProgramOptions(row.arguments, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->address, row.address);
+    EXPECT_EQ(options->serviceGiven, row.serviceGiven);
+    EXPECT_FALSE(options->help);
+  }
+}
+
 TEST(ParseProgramOptions, RefusesUsageErrors) {
   struct Case {
     const char* name;
@@ -34,7 +60,8 @@ TEST(ParseProgramOptions, RefusesUsageErrors) {
       {"with a path", {"--service", "http://h/p"}},
       {"no host", {"--service", "http://"}},
       {"unknown", {"--bogus"}},
-      {"stray word", {"address"}},
+      {"two addresses", {"http://a/1", "http://a/2"}},
+      {"unknown after an address", {"http://a/1", "--bogus"}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -11,6 +11,9 @@ namespace {
 // "已经合并视频到运行目录下，名称为【合并后的视频】"
 constexpr std::string_view kMerged =
     "\xD2\xD1\xBE\xAD\xBA\xCF\xB2\xA2\xCA\xD3\xC6\xB5\xB5\xBD\xD4\xCB\xD0\xD0\xC4\xBF\xC2\xBC\xCF\xC2\xA3\xAC\xC3\xFB\xB3\xC6\xCE\xAA\xA1\xBE\xBA\xCF\xB2\xA2\xBA\xF3\xB5\xC4\xCA\xD3\xC6\xB5\xA1\xBF";
+// "已经合并视频到【" and "】"
+constexpr std::string_view kMergedTo = "\xD2\xD1\xBE\xAD\xBA\xCF\xB2\xA2\xCA\xD3\xC6\xB5\xB5\xBD\xA1\xBE";
+constexpr std::string_view kMergedToEnd = "\xA1\xBF";
 // "无法读取文件“"
 constexpr std::string_view kCannotRead = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xCE\xC4\xBC\xFE\xA1\xB0";
 // "无法写入文件“"
@@ -51,6 +54,8 @@ constexpr Reason kReasons[] = {
 }  // namespace
 
 Text MergedMessage() { return Text(kMerged); }
+
+Text MergedMessageNaming(const Path& file) { return Text(kMergedTo) + Utf8ToAnsi(file) + Text(kMergedToEnd); }
 
 Text ErrorReason(int error) {
   for (const Reason& reason : kReasons) {

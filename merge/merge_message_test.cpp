@@ -12,6 +12,11 @@ TEST(MergedMessage, IsTheFixedText) {
   EXPECT_EQ(MergedMessage(), Gbk("已经合并视频到运行目录下，名称为【合并后的视频】"));
 }
 
+TEST(MergedMessageNaming, GivesTheFullPathInGbk) {
+  EXPECT_EQ(MergedMessageNaming("/home/u/视频/合并后的视频.mp4"), Gbk("已经合并视频到【/home/u/视频/合并后的视频.mp4】"));
+  EXPECT_EQ(MergedMessageNaming("/home/u/한/out.ts"), Gbk("已经合并视频到【/home/u/?/out.ts】"));
+}
+
 TEST(MergeFailureMessage, NamesTheFileAndTheReason) {
   const struct {
     MergeStatus status;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Polvane and runs every test: the plain build,
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
+# its Debian package (built, checked with lintian, installed and removed), the
+# same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and the
 # fuzz targets for a bounded time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,6 +13,9 @@ fuzz_seconds="${POLVANE_FUZZ_SECONDS:-20}"
 echo "== plain build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release
 ctest --test-dir build --output-on-failure -j 2
+
+echo "== Debian package"
+bash packaging/package_test.sh build
 
 echo "== sanitizer build"
 bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \

@@ -4,9 +4,10 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QOpenGLContext>
+
+#include "platform/private_files.h"
 
 QT_BEGIN_NAMESPACE
 // Qt's own hooks for the context that every other OpenGL context shares with.
@@ -42,7 +43,8 @@ void PrepareBrowserEngine() {
 }
 
 QString DownloadModulePath() {
-  return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kDownloadModuleFile));
+  const QByteArray directory = QFile::encodeName(QCoreApplication::applicationDirPath());
+  return QFile::decodeName(PrivateFilePath(directory.toStdString(), kDownloadModuleFile).c_str());
 }
 
 std::unique_ptr<DownloadSession> LoadDownloadSession(const DownloadHost& host, const QString& path,

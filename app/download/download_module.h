@@ -16,7 +16,8 @@
 // nothing more; no failure.
 void PrepareBrowserEngine();
 
-// The module's file beside the running program.
+// The module's file for the running program: beside it (the build folder) or
+// in ../lib/polvane/ (installed); see PrivateFilePath.
 QString DownloadModulePath();
 
 // Prepares the engine, loads the module at `path` and starts a session in it

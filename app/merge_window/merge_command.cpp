@@ -2,7 +2,7 @@
 
 #include "app/shell/bring_to_front.h"
 
-MergeCommand::MergeCommand(Path outputDirectory) : outputDirectory_(std::move(outputDirectory)) {}
+MergeCommand::MergeCommand(MergeDestination destination) : destination_(std::move(destination)) {}
 
 MergeCommand::~MergeCommand() { delete window_.data(); }
 
@@ -11,7 +11,7 @@ void MergeCommand::Open() {
     BringToFront(window_);
     return;
   }
-  window_ = new MergeWindow(outputDirectory_);
+  window_ = new MergeWindow(destination_);
   window_->setAttribute(Qt::WA_DeleteOnClose);
   window_->show();
 }

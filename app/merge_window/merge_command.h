@@ -4,11 +4,15 @@
 #include <QPointer>
 
 #include "app/merge_window/merge_window.h"
+#include "merge/merge_destination.h"
 
 class MergeCommand {
  public:
-  // Merged files go into `outputDirectory`, the program's own by default.
-  explicit MergeCommand(Path outputDirectory = RunDirectory());
+  // Merged files go where `destination` says: the program's own folder, or
+  // the user's videos folder where that one is not writable.
+  explicit MergeCommand(MergeDestination destination = ProgramMergeDestination());
+  // Merged files go into `outputDirectory`, with the fixed success message.
+  explicit MergeCommand(Path outputDirectory) : MergeCommand(MergeDestination{std::move(outputDirectory), false}) {}
   // Closes the merge window; a merge still running is cancelled.
   ~MergeCommand();
 
@@ -24,6 +28,6 @@ class MergeCommand {
   MergeWindow* window() const { return window_.data(); }
 
  private:
-  Path outputDirectory_;
+  MergeDestination destination_;
   QPointer<MergeWindow> window_;
 };

@@ -138,6 +138,11 @@ MergeWindow::MergeWindow(Path outputDirectory, MergeDisk& disk)
   connect(pollTimer_, &QTimer::timeout, this, [this] { PollMerge(); });
 }
 
+MergeWindow::MergeWindow(const MergeDestination& destination, MergeDisk& disk)
+    : MergeWindow(destination.directory, disk) {
+  namesMergedFile_ = destination.namedInMessage;
+}
+
 MergeWindow::~MergeWindow() {
   task_.reset();
   joinTask_.reset();
@@ -163,9 +168,11 @@ void MergeWindow::MergeFiles() {
   // The rows as they stand now, after any sorting or dragging.
   const std::vector<Path> rows = ListedPaths();
   if (Kind() == MergeKind::kByContainer) {
-    joinTask_ = std::make_unique<JoinTask>(rows, JoinedFilePath(outputDirectory_, rows), joinPacketHook_);
+    mergedFile_ = JoinedFilePath(outputDirectory_, rows);
+    joinTask_ = std::make_unique<JoinTask>(rows, mergedFile_, joinPacketHook_);
   } else {
-    task_ = std::make_unique<MergeTask>(rows, MergedFilePath(outputDirectory_, rows), disk_);
+    mergedFile_ = MergedFilePath(outputDirectory_, rows);
+    task_ = std::make_unique<MergeTask>(rows, mergedFile_, disk_);
   }
   ShowMerging(true);
 }
@@ -209,7 +216,7 @@ void MergeWindow::PollJoin() {
   joinTask_.reset();
   ShowMerging(false);
   switch (result.status) {
-    case JoinStatus::kJoined: ShowMessage(MergedMessage()); break;
+    case JoinStatus::kJoined: ShowMessage(MergedMessageFor({outputDirectory_, namesMergedFile_}, mergedFile_)); break;
     case JoinStatus::kCancelled: break;
     case JoinStatus::kUnreadable:
     case JoinStatus::kRefused:
@@ -231,7 +238,7 @@ void MergeWindow::PollMerge() {
   task_.reset();
   ShowMerging(false);
   switch (result.status) {
-    case MergeStatus::kMerged: ShowMessage(MergedMessage()); break;
+    case MergeStatus::kMerged: ShowMessage(MergedMessageFor({outputDirectory_, namesMergedFile_}, mergedFile_)); break;
     case MergeStatus::kCancelled: break;
     case MergeStatus::kReadFailed:
     case MergeStatus::kWriteFailed: ShowMessage(MergeFailureMessage(result), kErrorStyle, kFailureCaption); break;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "join/join_task.h"
+#include "merge/merge_destination.h"
 #include "merge/merge_disk.h"
 #include "merge/merge_list.h"
 #include "merge/merge_task.h"
@@ -33,6 +34,8 @@ class MergeWindow : public QWidget {
   // through `disk`, which is not owned and must outlive the window. The
   // window has no owner.
   explicit MergeWindow(Path outputDirectory = RunDirectory(), MergeDisk& disk = SystemDisk());
+  // The same with the folder and the success message `destination` chooses.
+  explicit MergeWindow(const MergeDestination& destination, MergeDisk& disk = SystemDisk());
   // Cancels a merge still running and waits for it to stop.
   ~MergeWindow() override;
 
@@ -109,6 +112,8 @@ class MergeWindow : public QWidget {
   std::vector<Path> ListedPaths() const;
 
   const Path outputDirectory_;
+  bool namesMergedFile_ = false;  // the success message gives the merged file's path
+  Path mergedFile_;               // the file the running merge writes
   MergeDisk& disk_;
   MergeList list_;
   std::unique_ptr<MergeTask> task_;

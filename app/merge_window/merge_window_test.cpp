@@ -251,6 +251,20 @@ TEST_F(MergeWindowTest, MergeWritesTheListedFilesInOrder) {
   }
 }
 
+TEST_F(MergeWindowTest, AMergeIntoAnotherFolderNamesTheFileInItsMessage) {
+  TestFolder videos;
+  MergeWindow window(MergeDestination{videos.path(), true});
+  window.AddDroppedFiles({folder_.Put("one.mp4", "ab"), folder_.Put("two.mp4", "cd")});
+  window.mergeButton()->click();
+  WaitForMergeEnd(window);
+  const Path merged = videos.In(kMergedName + "mp4");
+  EXPECT_EQ(Content(merged), "abcd");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0].message,
+            QStringLiteral("已经合并视频到【") + QFile::decodeName(merged.c_str()) + QStringLiteral("】"));
+  EXPECT_EQ(messages_[0].caption, QStringLiteral("信息："));
+}
+
 TEST_F(MergeWindowTest, FailuresAreToldAndLeaveTheEarlierOutput) {
   const Path good = folder_.Put("good.mp4", "good");
   const struct {

@@ -1,25 +1,7 @@
 #include "app/program_options.h"
 
 #include "analysis/address_rows.h"
-
-namespace {
-
-constexpr std::string_view kQueryPath = "/parse.php?flag=&format=&kw=";
-
-// "http://HOST[:PORT]" or "https://...", with at most a trailing "/"; empty
-// when it is anything else.
-std::string ServiceBase(std::string service) {
-  if (!service.empty() && service.back() == '/') service.pop_back();
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (service.rfind(scheme, 0) != 0) continue;
-    const std::string_view host = std::string_view(service).substr(scheme.size());
-    if (host.empty() || host.find_first_of("/?#@ ") != std::string_view::npos) return std::string();
-    return service;
-  }
-  return std::string();
-}
-
-}  // namespace
+#include "analysis/service_address.h"
 
 std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>& arguments, std::string& error) {
   ProgramOptions options;
@@ -28,12 +10,11 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
     if (arguments[i] == "--help" || arguments[i] == "-h") {
       options.help = true;
     } else if (arguments[i] == "--service") {
-      const std::string base = i + 1 < arguments.size() ? ServiceBase(arguments[++i]) : std::string();
-      if (base.empty()) {
+      options.queryPrefix = i + 1 < arguments.size() ? ServiceQueryPrefixFor(arguments[++i]) : std::string();
+      if (options.queryPrefix.empty()) {
         error = "--service needs an address of the form http://HOST[:PORT]";
         return std::nullopt;
       }
-      options.queryPrefix = base + std::string(kQueryPath);
       options.serviceGiven = true;
     } else if (arguments[i] == "--" && i + 1 < arguments.size() && options.address.empty()) {
       options.address = arguments[++i];  // an address that starts with "-"

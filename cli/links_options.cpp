@@ -4,23 +4,9 @@
 #include <cstdlib>
 
 #include "analysis/address_rows.h"
+#include "analysis/service_address.h"
 
 namespace {
-
-constexpr std::string_view kQueryPath = "/parse.php?flag=&format=&kw=";
-
-// "http://HOST[:PORT]" or "https://...", with at most a trailing "/"; empty
-// when it is anything else.
-std::string ServiceBase(std::string service) {
-  if (!service.empty() && service.back() == '/') service.pop_back();
-  for (std::string_view scheme : {"http://", "https://"}) {
-    if (service.rfind(scheme, 0) != 0) continue;
-    std::string_view host = std::string_view(service).substr(scheme.size());
-    if (host.empty() || host.find_first_of("/?#@ ") != std::string_view::npos) return std::string();
-    return service;
-  }
-  return std::string();
-}
 
 std::optional<LinksFormat> FormatNamed(std::string_view name) {
   if (name == "tsv") return LinksFormat::kTsv;
@@ -63,12 +49,11 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
     } else if (argument == "--join") {
       options.join = true;
     } else if (argument == "--service") {
-      const std::string base = hasValue ? ServiceBase(arguments[++i]) : std::string();
-      if (base.empty()) {
+      options.queryPrefix = hasValue ? ServiceQueryPrefixFor(arguments[++i]) : std::string();
+      if (options.queryPrefix.empty()) {
         error = "--service needs an address of the form http://HOST[:PORT]";
         return std::nullopt;
       }
-      options.queryPrefix = base + std::string(kQueryPath);
     } else if (argument == "--time-limit") {
       if (!hasValue) {
         error = "--time-limit needs a number of seconds";

@@ -61,11 +61,7 @@ done
 sleep 0.5
 if [ -n "$screenshot" ]; then import -window root "$screenshot" 2>/dev/null; fi
 
-wmctrl -ic "$window"
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the program did not end after its window was closed"
-wait "$program_pid"
-code=$?
+close_and_wait || fail "the program did not end after its window was closed"
 [ "$code" -eq 0 ] || fail "exit code $code"
 for _ in $(seq 100); do kill -0 "$service_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$service_pid" 2>/dev/null && fail "the service did not end with the program"

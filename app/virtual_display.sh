@@ -1,7 +1,10 @@
 # Sourced by the tests that run the real program on a virtual X display:
 # start_display starts Xvfb and a window manager and points the program's
 # files into WORKDIR (which the caller makes and removes); wait_for_window
-# TITLE sets `window` to the id of the first window with that exact title.
+# TITLE sets `window` to the id of the first window with that exact title;
+# close_and_wait closes `window` as a user does and waits up to 10 s for the
+# process `program_pid` to end, setting `code` to its exit status (status 1
+# when it did not end).
 start_display() {
   display=":$((90 + RANDOM % 100))"
   Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
@@ -26,4 +29,12 @@ wait_for_window() {
     sleep 0.1
   done
   return 1
+}
+
+close_and_wait() {
+  wmctrl -ic "$window"
+  for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$program_pid" 2>/dev/null && return 1
+  wait "$program_pid"
+  code=$?
 }

@@ -63,11 +63,7 @@ service_pid=$(pgrep -P "$program_pid" -x polvane-service)
 [ -n "$service_pid" ] || fail "the installed program started no polvane-service"
 [ "$(readlink "/proc/$service_pid/exe")" = "$prefix/bin/polvane-service" ] ||
   fail "the service started was $(readlink "/proc/$service_pid/exe")"
-wmctrl -ic "$window"
-for _ in $(seq 100); do kill -0 "$program_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program_pid" 2>/dev/null && fail "the installed program did not end after its window was closed"
-wait "$program_pid"
-code=$?
+close_and_wait || fail "the installed program did not end after its window was closed"
 program_pid=""
 [ "$code" -eq 0 ] || fail "the installed program ended with $code"
 echo "installed tree: installed, validated, module loaded, program ran"

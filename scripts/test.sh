@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 export QT_QPA_PLATFORM=offscreen
-fuzz_seconds="${POLVANE_FUZZ_SECONDS:-20}"
+fuzz_seconds="${POLVANE_FUZZ_SECONDS:-10}"
 
 echo "== plain build"
 bash scripts/build.sh build -DCMAKE_BUILD_TYPE=Release

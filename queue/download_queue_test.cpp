@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -266,6 +268,34 @@ TEST(DownloadQueue, AStalledServerTimesOut) {
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
   EXPECT_EQ(progress.items[0].error, "timed out");
   EXPECT_EQ(Read(directory + "slow.mp4.part"), "abc");
+}
+
+// A real file system that fills up: a 1 MiB tmpfs, mounted in a mount
+// namespace of this test process alone (as root; skipped where that is not
+// allowed).
+TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
+  const Path directory = FreshDirectory();
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
+      ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "mounting a small tmpfs needs root and a mount namespace";
+  }
+  FileServer server;
+  const std::string address = server.Add("/big", {DistinctBytes(3 << 20)});
+  const Path target = directory + "big.mp4";
+  DownloadQueue queue({{address, "", target}}, QuickOptions());
+  const QueueProgress progress = queue.Run();
+  EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
+  EXPECT_EQ(progress.items[0].error, "disk full");
+  EXPECT_FALSE(FileExists(target));
+  EXPECT_TRUE(FileExists(target + ".part"));
+  EXPECT_GT(progress.items[0].figures.bytes, 0);
+  // Room made, the same download completes from what was kept.
+  ASSERT_EQ(::mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT, "size=8m"), 0);
+  DownloadQueue again({{address, "", target}}, QuickOptions());
+  EXPECT_EQ(again.Run().items[0].state, ItemState::kDone);
+  EXPECT_TRUE(Read(target) == server.Content("/big"));
+  ::umount2(directory.c_str(), MNT_DETACH);
 }
 
 TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {

@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 curl xvfb xauth x11-utils openbox wmctrl
-  aria2 ffmpeg time
+  aria2 time
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool
   # The Debian package: built by CPack (dpkg-shlibdeps), checked and validated.
   dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin

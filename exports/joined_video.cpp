@@ -21,6 +21,7 @@ Path JoinedVideoPath(const Text& gbkTitle, const Path& firstPart) {
   const std::size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
   std::string title = EncodeText(DecodeText(gbkTitle, kGbkCodePage), kUtf8CodePage);
-  if (title.empty()) title = "合并后的视频";
+  // A title of nothing but blanks and dots would leave no name.
+  if (title.find_first_not_of(" .") == std::string::npos) title = "合并后的视频";
   return FreeFileName(directory, SafeFileName(title + extension));
 }

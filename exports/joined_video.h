@@ -14,6 +14,7 @@ std::vector<Path> PartsToJoin(const QueueProgress& finished);
 
 // Where the joined video goes: the first part's folder, named after the
 // video's title (GBK, made safe as a part's title is) with the first part's
-// extension, as "标题.flv" ("合并后的视频.flv" for an empty title), and never
-// the name of an existing file ("标题 (2).flv" then).
+// extension, as "标题.flv" ("合并后的视频.flv" for a title of nothing but blanks
+// and dots, or none), and never the name of an existing file ("标题 (2).flv"
+// then).
 Path JoinedVideoPath(const Text& gbkTitle, const Path& firstPart);

@@ -54,6 +54,7 @@ TEST(JoinedVideoPath, TitleWithTheFirstPartsExtensionNeverAnExistingFile) {
   } cases[] = {
       {Gbk("视频"), directory + "视频 - 01.flv", directory + "视频.flv"},
       {"", directory + "01.ts", directory + "合并后的视频.ts"},
+      {" . ", directory + "01.ts", directory + "合并后的视频.ts"},
       {"a/../b", directory + "x - 01.mkv", directory + "a_.._b.mkv"},
       {"taken", directory + "taken - 01.mp4", directory + "taken (2).mp4"},
       {"noext", directory + "part", directory + "noext"},

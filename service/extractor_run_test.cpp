@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -37,6 +38,13 @@ bool Ended(pid_t pid) {
   return paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'Z';
 }
 
+// True once the process has ended, waiting up to 5 s: a killed process takes
+// a moment to go when the machine is busy.
+bool EndsSoon(pid_t pid) {
+  for (int i = 0; i < 500 && !Ended(pid); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Ended(pid);
+}
+
 TEST(RunExtractor, ReturnsOutputExitCodeAndTheLastErrorLine) {
   const std::string script =
       Script("plain", "echo '{\"a\": 1}'\necho \"$1|$2\"\necho first >&2\necho 'ERROR: last one' >&2\necho >&2\nexit 3\n");
@@ -64,7 +72,7 @@ TEST(RunExtractor, KillsTheWholeGroupAtTheTimeLimit) {
   EXPECT_EQ(result.lastErrorLine, "started");
   std::istringstream list(ReadAll(pids));
   int count = 0;
-  for (pid_t pid; list >> pid; ++count) EXPECT_TRUE(Ended(pid)) << pid;
+  for (pid_t pid; list >> pid; ++count) EXPECT_TRUE(EndsSoon(pid)) << pid;
   EXPECT_EQ(count, 2);
   std::remove(pids.c_str());
 }

@@ -5,18 +5,7 @@
 # Usage: close_during_analysis_test.sh PATH_TO_POLVANE
 set -u
 program="$1"
-workdir="$(mktemp -d)"
-cleanup() {
-  kill "${program_pid:-}" "${service_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-fail() {
-  echo "close during analysis: $*"
-  [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
-  exit 1
-}
+test_name="close during analysis"
 . "$(dirname "$0")/virtual_display.sh"
 
 # A service that takes every connection and never answers.

@@ -9,20 +9,8 @@ set -u
 program="$1"
 screenshot="${2:-}"
 service_port=47615
-workdir="$(mktemp -d)"
-cleanup() {
-  kill "${program_pid:-}" "${site_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
+test_name="service smoke"
 . "$(dirname "$0")/virtual_display.sh"
-fail() {
-  echo "service smoke: $*"
-  [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
-  exit 1
-}
-
 if (exec 3<>"/dev/tcp/127.0.0.1/$service_port") 2>/dev/null; then
   fail "something already listens on 127.0.0.1:$service_port; this test needs that port free"
 fi

@@ -5,13 +5,6 @@
 set -u
 program="$1"
 screenshot="${2:-}"
-workdir="$(mktemp -d)"
-cleanup() {
-  kill "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
 . "$(dirname "$0")/virtual_display.sh"
 
 start_display

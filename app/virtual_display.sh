@@ -1,10 +1,28 @@
-# Sourced by the tests that run the real program on a virtual X display:
+# Sourced by the tests that run the real program on a virtual X display.
+# Sourcing makes `workdir`, a fresh folder, and at exit stops what the test
+# started (program_pid, service_pid, site_pid, wm_pid, xvfb_pid) and removes
+# the folder; fail MESSAGE says that the test `test_name` failed, shows what
+# the program wrote to WORKDIR/program.log and ends the test.
 # start_display starts Xvfb and a window manager and points the program's
 # files into WORKDIR (which the caller makes and removes); wait_for_window
 # TITLE sets `window` to the id of the first window with that exact title;
 # close_and_wait closes `window` as a user does and waits up to 10 s for the
 # process `program_pid` to end, setting `code` to its exit status (status 1
 # when it did not end).
+workdir="$(mktemp -d)"
+cleanup() {
+  kill "${program_pid:-}" "${service_pid:-}" "${site_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$workdir"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$test_name: $*"
+  [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
+  exit 1
+}
+
 start_display() {
   display=":$((90 + RANDOM % 100))"
   Xvfb "$display" -screen 0 1024x600x24 -nolisten tcp >"$workdir/xvfb.log" 2>&1 &

@@ -8,18 +8,7 @@ set -u
 program="$1"
 service="$2"
 screenshot="${3:-}"
-workdir="$(mktemp -d)"
-cleanup() {
-  kill "${program_pid:-}" "${service_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-fail() {
-  echo "address test: $*"
-  [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
-  exit 1
-}
+test_name="address test"
 . "$(dirname "$0")/../app/virtual_display.sh"
 
 "$service" >"$workdir/service.log" 2>&1 &

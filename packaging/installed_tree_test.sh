@@ -9,18 +9,8 @@ set -u
 build="$1"
 module_check="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
-workdir="$(mktemp -d)"
-cleanup() {
-  kill "${program_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$workdir"
-}
-trap cleanup EXIT
-fail() {
-  echo "installed tree: $*"
-  [ -f "$workdir/program.log" ] && cat "$workdir/program.log"
-  exit 1
-}
+test_name="installed tree"
+. "$here/../app/virtual_display.sh"
 prefix="$workdir/prefix"
 cmake --install "$build" --prefix "$prefix" >"$workdir/install.log" 2>&1 || { cat "$workdir/install.log"; fail "cmake --install failed"; }
 
@@ -54,7 +44,6 @@ QT_QPA_PLATFORM=offscreen HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="
   "$prefix/bin/$(basename "$module_check")" || fail "the download module did not load from the installed tree"
 rm "$prefix/bin/$(basename "$module_check")"
 
-. "$here/../app/virtual_display.sh"
 start_display
 "$prefix/bin/polvane" >"$workdir/program.log" 2>&1 &
 program_pid=$!

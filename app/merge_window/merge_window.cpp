@@ -67,8 +67,8 @@ std::vector<Path> DroppedPaths(const QMimeData& data) {
   return paths;
 }
 
-MergeWindow::MergeWindow(Path outputDirectory, MergeDisk& disk)
-    : QWidget(nullptr), outputDirectory_(std::move(outputDirectory)), disk_(disk) {
+MergeWindow::MergeWindow(MergeDestination destination, MergeDisk& disk)
+    : QWidget(nullptr), destination_(std::move(destination)), disk_(disk) {
   setWindowTitle(QStringLiteral("合并视频文件:"));
   OuterGeometryKeeper::Keep(this, QRect(kOuterLeft, kOuterTop, kOuterWidth, kOuterHeight));
   // `拖放对象1`: files dropped anywhere on the window reach dropEvent.
@@ -138,11 +138,6 @@ MergeWindow::MergeWindow(Path outputDirectory, MergeDisk& disk)
   connect(pollTimer_, &QTimer::timeout, this, [this] { PollMerge(); });
 }
 
-MergeWindow::MergeWindow(const MergeDestination& destination, MergeDisk& disk)
-    : MergeWindow(destination.directory, disk) {
-  namesMergedFile_ = destination.namedInMessage;
-}
-
 MergeWindow::~MergeWindow() {
   task_.reset();
   joinTask_.reset();
@@ -168,10 +163,10 @@ void MergeWindow::MergeFiles() {
   // The rows as they stand now, after any sorting or dragging.
   const std::vector<Path> rows = ListedPaths();
   if (Kind() == MergeKind::kByContainer) {
-    mergedFile_ = JoinedFilePath(outputDirectory_, rows);
+    mergedFile_ = JoinedFilePath(destination_.directory, rows);
     joinTask_ = std::make_unique<JoinTask>(rows, mergedFile_, joinPacketHook_);
   } else {
-    mergedFile_ = MergedFilePath(outputDirectory_, rows);
+    mergedFile_ = MergedFilePath(destination_.directory, rows);
     task_ = std::make_unique<MergeTask>(rows, mergedFile_, disk_);
   }
   ShowMerging(true);
@@ -216,7 +211,7 @@ void MergeWindow::PollJoin() {
   joinTask_.reset();
   ShowMerging(false);
   switch (result.status) {
-    case JoinStatus::kJoined: ShowMessage(MergedMessageFor({outputDirectory_, namesMergedFile_}, mergedFile_)); break;
+    case JoinStatus::kJoined: ShowMessage(MergedMessageFor(destination_, mergedFile_)); break;
     case JoinStatus::kCancelled: break;
     case JoinStatus::kUnreadable:
     case JoinStatus::kRefused:
@@ -238,7 +233,7 @@ void MergeWindow::PollMerge() {
   task_.reset();
   ShowMerging(false);
   switch (result.status) {
-    case MergeStatus::kMerged: ShowMessage(MergedMessageFor({outputDirectory_, namesMergedFile_}, mergedFile_)); break;
+    case MergeStatus::kMerged: ShowMessage(MergedMessageFor(destination_, mergedFile_)); break;
     case MergeStatus::kCancelled: break;
     case MergeStatus::kReadFailed:
     case MergeStatus::kWriteFailed: ShowMessage(MergeFailureMessage(result), kErrorStyle, kFailureCaption); break;

@@ -33,9 +33,10 @@ class MergeWindow : public QWidget {
   // The merged file goes into `outputDirectory`; files are read and written
   // through `disk`, which is not owned and must outlive the window. The
   // window has no owner.
-  explicit MergeWindow(Path outputDirectory = RunDirectory(), MergeDisk& disk = SystemDisk());
+  explicit MergeWindow(Path outputDirectory = RunDirectory(), MergeDisk& disk = SystemDisk())
+      : MergeWindow(MergeDestination{std::move(outputDirectory), false}, disk) {}
   // The same with the folder and the success message `destination` chooses.
-  explicit MergeWindow(const MergeDestination& destination, MergeDisk& disk = SystemDisk());
+  explicit MergeWindow(MergeDestination destination, MergeDisk& disk = SystemDisk());
   // Cancels a merge still running and waits for it to stop.
   ~MergeWindow() override;
 
@@ -111,8 +112,7 @@ class MergeWindow : public QWidget {
   void RenumberRows();
   std::vector<Path> ListedPaths() const;
 
-  const Path outputDirectory_;
-  bool namesMergedFile_ = false;  // the success message gives the merged file's path
+  const MergeDestination destination_;  // where merged files go, and how success is told
   Path mergedFile_;               // the file the running merge writes
   MergeDisk& disk_;
   MergeList list_;

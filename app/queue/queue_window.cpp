@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "app/queue/queue_cells.h"
+#include "app/shell/qt_text.h"
 #include "exports/joined_video.h"
 #include "join/join_message.h"
 #include "join/join_task.h"
-#include "text/code_page.h"
 
 namespace {
 
@@ -23,8 +23,6 @@ constexpr int kRefreshMs = 200;
 constexpr int kProgressColumn = 2;
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-QString FromGbk(const Text& text) { return QString::fromStdU16String(DecodeText(text, kGbkCodePage)); }
 
 }  // namespace
 

@@ -88,10 +88,7 @@ class JoinedDownload : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     made_ = new Path(FreshDirectory());
-    const ToolRun segments = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                      "testsrc=duration=4.5:size=160x120:rate=25", "-f", "lavfi", "-i",
-                                      "sine=duration=4.5:sample_rate=44100", "-c:v", "libx264", "-g", "25", "-c:a",
-                                      "aac", "-shortest", "-f", "segment", "-segment_time", "1.5", *made_ + "%d.ts"});
+    const ToolRun segments = MakeSegments(*made_ + "%d.ts", 4.5, 1.5);
     ASSERT_EQ(segments.exitCode, 0) << segments.err;
     ASSERT_TRUE(MakePart(*made_ + "wide.ts", 1, "320x240", {"-c:v", "libx264", "-c:a", "aac"}));
   }

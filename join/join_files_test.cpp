@@ -137,11 +137,7 @@ class JoinFilesTest : public ::testing::Test {
     make("other.flv", 1, "160x120", kH264Aac);
     make("front.mp4", 2, "160x120", {"-c:v", "libx264", "-c:a", "aac", "-movflags", "+faststart"});
     // Three segments of one recording, their times running on from one to the next.
-    const ToolRun segments = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                      "testsrc=duration=6:size=160x120:rate=25", "-f", "lavfi", "-i",
-                                      "sine=duration=6:sample_rate=44100", "-c:v", "libx264", "-g", "25", "-c:a",
-                                      "aac", "-shortest", "-f", "segment", "-segment_time", "2",
-                                      parts_->In("s%d.ts")});
+    const ToolRun segments = MakeSegments(parts_->In("s%d.ts"), 6, 2);
     ASSERT_EQ(segments.exitCode, 0) << segments.err;
     const ToolRun tone = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
                                   "aac", parts_->In("tone.m4a")});

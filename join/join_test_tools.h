@@ -81,3 +81,15 @@ inline bool MakePart(const std::string& path, double seconds, const std::string&
   arguments.push_back(path);
   return RunTool(arguments).exitCode == 0;
 }
+
+// Cuts one recording of `seconds` (a test picture of 160x120 and a tone,
+// H.264 and AAC, a key frame each second) into MPEG-TS segments of
+// `segmentSeconds`, named by `pattern` ("DIR/s%d.ts"), their times running on
+// from one to the next as a stream's segments do. The run's outcome.
+inline ToolRun MakeSegments(const std::string& pattern, double seconds, double segmentSeconds) {
+  const std::string length = std::to_string(seconds);
+  return RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=duration=" + length + ":size=160x120:rate=25", "-f", "lavfi", "-i",
+                  "sine=duration=" + length + ":sample_rate=44100", "-c:v", "libx264", "-g", "25", "-c:a", "aac",
+                  "-shortest", "-f", "segment", "-segment_time", std::to_string(segmentSeconds), pattern});
+}

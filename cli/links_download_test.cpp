@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "join/join_test_tools.h"
+#include "join/test_media_probe.h"
 #include "queue/test_file_server.h"
 #include "text/gbk_literal.h"
 
@@ -75,12 +76,6 @@ TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
   EXPECT_EQ(err2.Text(), "");
 }
 
-// The file's duration in seconds, as ffprobe reads it; -1 when it cannot.
-double Duration(const Path& path) {
-  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-  return run.exitCode == 0 && !run.out.empty() ? std::stod(run.out) : -1;
-}
-
 // Video parts served as the rows of one title: three MPEG-TS segments of one
 // recording, as a stream's playlist lists them, and a part of another
 // picture size. They are made once for all the tests here.
@@ -115,7 +110,15 @@ class JoinedDownload : public testing::Test {
     return rows;
   }
 
-  static double Seconds(const std::string& name) { return Duration(*made_ + name); }
+  // The span of the segments' packets together: the recording's length.
+  static double Recording(const std::vector<std::string>& names) {
+    std::vector<ProbedPacket> packets;
+    for (const std::string& name : names) {
+      const std::vector<ProbedPacket> own = Packets(*made_ + name);
+      packets.insert(packets.end(), own.begin(), own.end());
+    }
+    return Span(packets);
+  }
 
   static Path* made_;
   FileServer server_;
@@ -132,7 +135,9 @@ TEST_F(JoinedDownload, JoinsThePartsIntoOnePlayableVideoAndPrintsItLast) {
   EXPECT_EQ(out.Text(), directory + "视频 - 01.ts\n" + directory + "视频 - 02.ts\n" + directory + "视频 - 03.ts\n" +
                             directory + "视频.ts\n");
   EXPECT_NE(progress.Text().find("joining"), std::string::npos);
-  EXPECT_NEAR(Duration(directory + "视频.ts"), Seconds("0.ts") + Seconds("1.ts") + Seconds("2.ts"), 0.04);
+  // The segments' times run on, so the joined video is as long as the recording, without holes.
+  EXPECT_NEAR(Duration(directory + "视频.ts"), Recording({"0.ts", "1.ts", "2.ts"}), 0.04);
+  EXPECT_LE(LongestHole(Packets(directory + "视频.ts")), 0.04);
   const ToolRun decoded = RunTool({"ffmpeg", "-v", "error", "-i", directory + "视频.ts", "-f", "null", "-"});
   EXPECT_EQ(decoded.exitCode, 0);
   EXPECT_EQ(decoded.err, "");

@@ -1,6 +1,8 @@
 // Joining video parts into one playable file of the same container: the
-// packets are copied, never decoded, and each part's timestamps continue
-// where the part before it ended. MP4 (index at the front), FLV, MPEG-TS and
+// packets are copied, never decoded. Parts whose timestamps already run on
+// from the part before (the segments of one stream) keep them; a part whose
+// timestamps jump (as parts that each start at zero) is moved to start where
+// the part before it ended, with no hole (join/part_timeline.h). MP4 (index at the front), FLV, MPEG-TS and
 // Matroska are joined; each part is read piece by piece, so memory stays
 // small whatever the size of the parts.
 #pragma once

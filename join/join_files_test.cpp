@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "join/join_test_tools.h"
+#include "join/test_media_probe.h"
 #include "merge/merge_test_folder.h"
 #include "text/code_page.h"
 
@@ -20,74 +22,6 @@ namespace {
 constexpr double kFrame = 1.0 / 25;
 
 const std::vector<std::string> kH264Aac = {"-c:v", "libx264", "-g", "25", "-c:a", "aac"};
-
-struct Packet {
-  int stream = 0;
-  std::string dts;  // as ffprobe writes it; "N/A" when missing
-  double start = 0;  // presentation time, seconds
-  double end = 0;    // presentation time plus duration, seconds
-};
-
-// The file's duration in seconds, as ffprobe reads it; -1 when it cannot.
-double Duration(const Path& path) {
-  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path});
-  if (run.exitCode != 0 || run.out.empty()) return -1;
-  return std::atof(run.out.c_str());
-}
-
-std::string FormatName(const Path& path) {
-  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", path});
-  std::string name = run.out;
-  while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
-  return name;
-}
-
-std::vector<Packet> Packets(const Path& path) {
-  const ToolRun run = RunTool({"ffprobe", "-v", "error", "-show_entries", "packet=stream_index,dts,pts_time,duration_time",
-                               "-of", "compact=p=0", path});
-  std::vector<Packet> packets;
-  std::istringstream lines(run.out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.empty()) continue;
-    std::map<std::string, std::string> fields;
-    std::istringstream parts(line);
-    std::string field;
-    while (std::getline(parts, field, '|')) {
-      const std::size_t equals = field.find('=');
-      if (equals != std::string::npos) fields[field.substr(0, equals)] = field.substr(equals + 1);
-    }
-    Packet packet;
-    packet.stream = std::atoi(fields["stream_index"].c_str());
-    packet.dts = fields["dts"];
-    packet.start = std::atof(fields["pts_time"].c_str());
-    packet.end = packet.start + std::atof(fields["duration_time"].c_str());
-    packets.push_back(packet);
-  }
-  return packets;
-}
-
-// The time from the first packet's start to the last packet's end, in
-// seconds: the stretch a player shows. (ffprobe's duration of an FLV file
-// also counts the time before its first packet.)
-double Span(const std::vector<Packet>& packets) {
-  if (packets.empty()) return 0;
-  double start = packets.front().start;
-  double end = packets.front().end;
-  for (const Packet& packet : packets) {
-    start = std::min(start, packet.start);
-    end = std::max(end, packet.end);
-  }
-  return end - start;
-}
-
-// What `ffmpeg -v error -i FILE -f null -` says about decoding the file: empty
-// when it decodes to the end without a complaint.
-std::string DecodeErrors(const Path& path) {
-  const ToolRun run = RunTool({"ffmpeg", "-v", "error", "-i", path, "-f", "null", "-"});
-  if (run.exitCode != 0) return "exit " + std::to_string(run.exitCode) + ": " + run.err;
-  return run.err;
-}
 
 // The names of the top-level boxes of an MP4 file, in order.
 std::vector<std::string> TopLevelBoxes(const Path& path) {
@@ -182,12 +116,16 @@ TEST_F(JoinFilesTest, JoinsPartsIntoOnePlayableFile) {
     // decoder, which the later parts keep in the joined file; an FLV part's
     // counts the time before its first packet.)
     bool durationIsSpan;
+    // The parts' times run on from one to the next (segments of one
+    // recording): the joined file keeps them, so it spans what the recording
+    // spans, where parts that each start again are placed end to end.
+    bool timesRunOn;
   } cases[] = {
-      {"three MP4 parts", {"a1.mp4", "a2.mp4", "a3.mp4"}, "joined.mp4", false},
-      {"three FLV parts", {"b1.flv", "b2.flv", "b3.flv"}, "joined.flv", false},
-      {"three TS segments", {"s0.ts", "s1.ts", "s2.ts"}, "joined.ts", true},
-      {"two Matroska parts", {"c1.mkv", "c2.mkv"}, "joined.mkv", true},
-      {"one part", {"a2.mp4"}, "joined.mp4", true},
+      {"three MP4 parts", {"a1.mp4", "a2.mp4", "a3.mp4"}, "joined.mp4", false, false},
+      {"three FLV parts", {"b1.flv", "b2.flv", "b3.flv"}, "joined.flv", false, false},
+      {"three TS segments", {"s0.ts", "s1.ts", "s2.ts"}, "joined.ts", true, true},
+      {"two Matroska parts", {"c1.mkv", "c2.mkv"}, "joined.mkv", true, false},
+      {"one part", {"a2.mp4"}, "joined.mp4", true, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -204,17 +142,29 @@ TEST_F(JoinFilesTest, JoinsPartsIntoOnePlayableFile) {
 
     double duration = 0;
     double span = 0;
-    std::size_t packets = 0;
+    std::vector<ProbedPacket> all;
     for (const Path& part : parts) {
       duration += Duration(part);
-      const std::vector<Packet> partPackets = Packets(part);
+      const std::vector<ProbedPacket> partPackets = Packets(part);
       span += Span(partPackets);
-      packets += partPackets.size();
+      all.insert(all.end(), partPackets.begin(), partPackets.end());
     }
-    const std::vector<Packet> joined = Packets(output);
+    const std::size_t packets = all.size();
+    if (c.timesRunOn) {
+      span = Span(all);
+      duration = span;
+    }
+    const std::vector<ProbedPacket> joined = Packets(output);
     EXPECT_NEAR(Span(joined), span, kFrame);
     if (c.durationIsSpan) {
       EXPECT_NEAR(Duration(output), duration, kFrame);
+    }
+    // A part made alone starts its sound a little before its picture and
+    // ends it a little after, so where such parts meet, the picture waits
+    // for the sound to continue without overlap; segments have no hole.
+    EXPECT_LE(LongestHole(joined), c.timesRunOn ? kFrame : 2 * kFrame);
+    if (c.timesRunOn) {
+      EXPECT_EQ(Shifts(all, joined), 1u) << "the parts' times were moved apart";
     }
     EXPECT_EQ(FormatName(output), FormatName(parts.front()));
     EXPECT_EQ(joined.size(), packets);

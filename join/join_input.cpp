@@ -23,37 +23,49 @@ namespace {
 // what the demuxer keeps of the streams' start.
 constexpr int kReadBuffer = 256 << 10;
 
-// "mov,mp4,m4a,3gp,3g2,mj2" and its kin, the demuxers whose files are joined.
+// "mov,mp4,m4a,3gp,3g2,mj2" and its kin, the demuxers whose files are joined
+// or muxed.
 struct Container {
   const char* demuxer;
   const char* muxer;
   bool setupInHeader;
+  bool joined;  // parts of it are joined in their own container
 };
 constexpr Container kContainers[] = {
-    {"mov,mp4,m4a,3gp,3g2,mj2", "mp4", true},
-    {"flv", "flv", true},
-    {"mpegts", "mpegts", false},
-    {"matroska,webm", "matroska", true},
+    {"mov,mp4,m4a,3gp,3g2,mj2", "mp4", true, true},
+    {"flv", "flv", true, true},
+    {"mpegts", "mpegts", false, true},
+    {"matroska,webm", "matroska", true, true},
+    {"aac", "adts", false, false},
+    {"mp3", "mp3", false, false},
 };
 
 int ReadPart(void* opaque, std::uint8_t* buffer, int size) {
-  const int fd = *static_cast<int*>(opaque);
+  auto* window = static_cast<JoinInput::Window*>(opaque);
+  const std::int64_t left = window->size - window->at;
+  if (left <= 0) return AVERROR_EOF;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, left));
   while (true) {
-    const ssize_t got = ::read(fd, buffer, static_cast<std::size_t>(size));
-    if (got > 0) return static_cast<int>(got);
+    const ssize_t got = ::pread(window->fd, buffer, wanted, static_cast<off_t>(window->start + window->at));
+    if (got > 0) {
+      window->at += got;
+      return static_cast<int>(got);
+    }
     if (got == 0) return AVERROR_EOF;
     if (errno != EINTR) return AVERROR(errno);
   }
 }
 
 std::int64_t SeekPart(void* opaque, std::int64_t offset, int whence) {
-  const int fd = *static_cast<int*>(opaque);
-  if (whence == AVSEEK_SIZE) {
-    struct stat status;
-    return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : AVERROR(errno);
-  }
-  const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
-  return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+  auto* window = static_cast<JoinInput::Window*>(opaque);
+  whence &= ~AVSEEK_FORCE;
+  if (whence == AVSEEK_SIZE) return window->size;
+  std::int64_t at = offset;
+  if (whence == SEEK_CUR) at += window->at;
+  if (whence == SEEK_END) at += window->size;
+  if (at < 0) return AVERROR(EINVAL);
+  window->at = at;
+  return at;
 }
 
 int Interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
@@ -94,17 +106,20 @@ bool IndexPassesEnd(const AVFormatContext& format, std::int64_t size) {
 
 }  // namespace
 
-std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<bool>& cancel, JoinResult& failure) {
+std::unique_ptr<JoinInput> JoinInput::Open(const JoinPiece& piece, InputUse use, const std::atomic<bool>& cancel,
+                                           JoinResult& failure) {
+  const Path& path = piece.path;
   std::unique_ptr<JoinInput> input(new JoinInput());
   input->path_ = path;
   // Not blocking, so that a pipe with no writer cannot hold the join.
-  input->fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (input->fd_ < 0) {
+  Window& window = input->window_;
+  window.fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (window.fd < 0) {
     failure = Unreadable(path, errno);
     return nullptr;
   }
   struct stat status;
-  if (::fstat(input->fd_, &status) != 0) {
+  if (::fstat(window.fd, &status) != 0) {
     failure = Unreadable(path, errno);
     return nullptr;
   }
@@ -116,9 +131,11 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
     failure = JoinResult{JoinStatus::kUnreadable, path, Utf8ToAnsi("这不是一个普通文件")};
     return nullptr;
   }
-  ::fcntl(input->fd_, F_SETFL, ::fcntl(input->fd_, F_GETFL) & ~O_NONBLOCK);
-  input->size_ = static_cast<std::int64_t>(status.st_size);
-  if (input->size_ == 0) {
+  ::fcntl(window.fd, F_SETFL, ::fcntl(window.fd, F_GETFL) & ~O_NONBLOCK);
+  const auto fileSize = static_cast<std::int64_t>(status.st_size);
+  window.start = std::clamp<std::int64_t>(piece.offset, 0, fileSize);
+  window.size = piece.length < 0 ? fileSize - window.start : std::min(piece.length, fileSize - window.start);
+  if (window.size == 0) {
     failure = Refused(path, "文件是空的");
     return nullptr;
   }
@@ -128,7 +145,7 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
     failure = Unreadable(path, ENOMEM);
     return nullptr;
   }
-  input->io_ = avio_alloc_context(buffer, kReadBuffer, 0, &input->fd_, ReadPart, nullptr, SeekPart);
+  input->io_ = avio_alloc_context(buffer, kReadBuffer, 0, &window, ReadPart, nullptr, SeekPart);
   if (input->io_ == nullptr) {
     av_free(buffer);
     failure = Unreadable(path, ENOMEM);
@@ -144,7 +161,7 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
   }
   const Container* container = nullptr;
   for (const Container& known : kContainers) {
-    if (std::strcmp(known.demuxer, demuxer->name) == 0) container = &known;
+    if (std::strcmp(known.demuxer, demuxer->name) == 0 && (known.joined || use == InputUse::kMux)) container = &known;
   }
   if (container == nullptr) {
     failure = Refused(path, std::string("不是可以按格式合并的视频（它的格式是 ") + demuxer->name + "）");
@@ -177,6 +194,7 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
   layout.container = container->muxer;
   layout.compareSetup = container->setupInHeader;
   bool hasVideo = false;
+  bool hasSound = false;
   for (unsigned s = 0; s < input->format_->nb_streams; ++s) {
     const AVStream* stream = input->format_->streams[s];
     const AVCodecParameters* codec = stream->codecpar;
@@ -188,6 +206,7 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
       streamLayout.height = codec->height;
       if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) hasVideo = true;
     } else if (streamLayout.kind == StreamKind::kAudio) {
+      hasSound = true;
       streamLayout.sampleRate = codec->sample_rate;
       streamLayout.channels = codec->ch_layout.nb_channels;
     }
@@ -197,11 +216,15 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
     }
     layout.streams.push_back(std::move(streamLayout));
   }
-  if (!hasVideo) {
+  if (!hasVideo && use == InputUse::kJoin) {
     failure = Refused(path, "文件中没有视频");
     return nullptr;
   }
-  if (IndexPassesEnd(*input->format_, input->size_)) {
+  if (!hasVideo && !hasSound) {
+    failure = Refused(path, "文件中没有视频或声音");
+    return nullptr;
+  }
+  if (IndexPassesEnd(*input->format_, window.size)) {
     failure = Refused(path, "文件不完整，可能没有下载完");
     return nullptr;
   }
@@ -214,10 +237,10 @@ JoinInput::~JoinInput() {
     av_freep(&io_->buffer);
     avio_context_free(&io_);
   }
-  if (fd_ >= 0) ::close(fd_);
+  if (window_.fd >= 0) ::close(window_.fd);
 }
 
 std::int64_t JoinInput::position() const {
   if (io_ == nullptr) return 0;
-  return std::clamp<std::int64_t>(avio_tell(io_), 0, size_);
+  return std::clamp<std::int64_t>(avio_tell(io_), 0, window_.size);
 }

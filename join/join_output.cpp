@@ -36,7 +36,7 @@ int Interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opa
 
 }  // namespace
 
-std::unique_ptr<JoinOutput> JoinOutput::Start(const Path& finalPath, const AVFormatContext& first, const char* muxer,
+std::unique_ptr<JoinOutput> JoinOutput::Start(const Path& finalPath, std::span<const AVStream* const> streams, const char* muxer,
                                               const std::atomic<bool>& cancel, JoinResult& failure) {
   std::unique_ptr<JoinOutput> output(new JoinOutput());
   output->finalPath_ = finalPath;
@@ -61,8 +61,7 @@ std::unique_ptr<JoinOutput> JoinOutput::Start(const Path& finalPath, const AVFor
   }
   AVFormatContext* format = output->format_;
   format->interrupt_callback = AVIOInterruptCB{Interrupted, const_cast<std::atomic<bool>*>(&cancel)};
-  for (unsigned s = 0; s < first.nb_streams; ++s) {
-    const AVStream* in = first.streams[s];
+  for (const AVStream* in : streams) {
     AVStream* out = avformat_new_stream(format, nullptr);
     if (out == nullptr || avcodec_parameters_copy(out->codecpar, in->codecpar) < 0) {
       failure = output->Failure(AVERROR(ENOMEM));

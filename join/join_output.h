@@ -4,19 +4,21 @@
 #pragma once
 
 #include <memory>
+#include <span>
 
 #include "join/join_files.h"
 
 struct AVFormatContext;
 struct AVPacket;
+struct AVStream;
 
 class JoinOutput {
  public:
-  // Starts `finalPath` with the streams and container of `first` and writes
-  // its header. Null on failure, with `failure` saying why (kWriteFailed or
+  // Starts `finalPath` with copies of `streams`, in order, written by
+  // `muxer`, and writes its header. Null on failure, with `failure` saying why (kWriteFailed or
   // kCancelled); nothing is then left on disk. `cancel` interrupts writing
   // and must outlive the output.
-  static std::unique_ptr<JoinOutput> Start(const Path& finalPath, const AVFormatContext& first, const char* muxer,
+  static std::unique_ptr<JoinOutput> Start(const Path& finalPath, std::span<const AVStream* const> streams, const char* muxer,
                                            const std::atomic<bool>& cancel, JoinResult& failure);
   // Removes the unfinished file unless Finish succeeded.
   ~JoinOutput();

@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
     // A service another instance started ends with that instance: each
     // analysis makes sure one runs.
     if (!options->serviceGiven) window.SetBeforeAnalysis([] { EnsureDefaultService(); });
-    DownloadCommand downloadCommand([&window] { return SelectedAddress(window); });
-    downloadCommand.SetSelectedHeaders([&window] { return SelectedHeaders(window); });
+    DownloadCommand downloadCommand([&window] { return window.SelectedAddress(); });
+    downloadCommand.SetSelectedHeaders([&window] { return window.SelectedHeaders(); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
     QueueCommand queueCommand;
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });

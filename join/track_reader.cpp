@@ -10,7 +10,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 }
 
-#include "merge/merge_message.h"
+#include "platform/error_reason.h"
 #include "text/code_page.h"
 
 namespace {

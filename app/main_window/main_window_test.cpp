@@ -245,4 +245,26 @@ TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {
   EXPECT_EQ(merges, 1);
 }
 
+TEST_F(MainWindowTest, SelectedAddressIsColumnTwoOfTheSelectedRow) {
+  MainWindow window;
+  QTreeWidget* list = window.resultsList();
+  for (int row = 0; row < 4; ++row) {
+    const QString n = QString::number(row + 1);
+    list->addTopLevelItem(new QTreeWidgetItem({n, QStringLiteral("标题") + n, QStringLiteral("http://v/") + n}));
+  }
+  EXPECT_EQ(window.SelectedAddress(), "");  // no row selected
+  const struct {
+    int row;
+    std::string address;
+  } cases[] = {{2, "http://v/3"}, {0, "http://v/1"}, {3, "http://v/4"}};
+  for (const auto& one : cases) {
+    list->topLevelItem(one.row)->setSelected(true);
+    EXPECT_EQ(window.SelectedAddress(), one.address) << "row " << one.row;
+    list->clearSelection();
+  }
+  list->topLevelItem(1)->setText(2, QStringLiteral("http://v/中文"));
+  list->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(window.SelectedAddress(), "http://v/\xD6\xD0\xCE\xC4");  // GBK "中文"
+}
+
 }  // namespace

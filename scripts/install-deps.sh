@@ -13,6 +13,8 @@ packages=(
   python3 curl xvfb xauth x11-utils openbox wmctrl
   aria2 time
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool
+  # Reading DASH manifests.
+  libpugixml-dev
   # The Debian package: built by CPack (dpkg-shlibdeps), checked and validated.
   dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
 )

@@ -19,8 +19,3 @@ struct HlsPlaylist {
 // Reads the playlist text fetched from `address`; every address in it is
 // resolved against `address`.
 HlsPlaylist ReadHlsPlaylist(std::string_view text, std::string_view address);
-
-// `reference` resolved against the absolute address `base` (RFC 3986, without
-// fragments): absolute references stay, "//host/...", "/path", "?query" and
-// relative paths (with "." and ".." segments) are joined to the base.
-std::string ResolveAddress(std::string_view base, std::string_view reference);

@@ -1,0 +1,68 @@
+#include "streams/stream_planner.h"
+
+#include "streams/dash_manifest.h"
+#include "streams/dash_plan.h"
+#include "streams/hls_master.h"
+#include "streams/hls_media.h"
+
+namespace {
+
+StreamPlan Failed(StreamStatus status, std::string detail) {
+  StreamPlan plan;
+  plan.status = status;
+  plan.detail = std::move(detail);
+  return plan;
+}
+
+// The media playlist at `address` read into a plan of one track.
+StreamPlan MediaPlan(const std::string& address, const FetchText& fetch) {
+  const std::optional<FetchedText> text = fetch(address);
+  if (!text) return Failed(StreamStatus::kFetchFailed, address);
+  return ReadHlsMedia(text->body, text->address.empty() ? address : text->address);
+}
+
+StreamPlan PlanHls(const StreamRequest& request, const FetchText& fetch) {
+  const std::optional<FetchedText> text = fetch(request.address);
+  if (!text) return Failed(StreamStatus::kFetchFailed, request.address);
+  const std::string& address = text->address.empty() ? request.address : text->address;
+  if (!IsHlsMaster(text->body)) return ReadHlsMedia(text->body, address);
+  const std::vector<StreamTrack> chosen = ChooseHlsTracks(ReadHlsMaster(text->body, address), request.quality);
+  if (chosen.empty()) return Failed(StreamStatus::kEmpty, "no variant");
+  StreamPlan plan;
+  for (const StreamTrack& wanted : chosen) {
+    StreamPlan media = MediaPlan(wanted.source, fetch);
+    if (media.status != StreamStatus::kReady) {
+      if (media.status == StreamStatus::kUnreadable && media.detail == "a master playlist") {
+        media.detail = "a master playlist inside a master playlist";
+      }
+      return media;
+    }
+    StreamTrack track = wanted;
+    track.pieces = std::move(media.tracks.front().pieces);
+    plan.tracks.push_back(std::move(track));
+    plan.live = plan.live || media.live;
+  }
+  return plan;
+}
+
+StreamPlan PlanDashStream(const StreamRequest& request, const FetchText& fetch) {
+  const std::optional<FetchedText> text = fetch(request.address);
+  if (!text) return Failed(StreamStatus::kFetchFailed, request.address);
+  const DashManifest manifest = ReadDashManifest(text->body, text->address.empty() ? request.address : text->address);
+  if (manifest.status != StreamStatus::kReady) return PlanDash(manifest, {});
+  std::vector<StreamTrack> chosen;
+  if (request.track.empty()) {
+    chosen = ChooseDashTracks(manifest, request.quality);
+  } else if (std::optional<StreamTrack> track = FindDashTrack(manifest, request.track)) {
+    chosen.push_back(std::move(*track));
+  } else {
+    return Failed(StreamStatus::kEmpty, request.track);
+  }
+  return PlanDash(manifest, chosen);
+}
+
+}  // namespace
+
+StreamPlan PlanStream(const StreamRequest& request, const FetchText& fetch) {
+  return request.kind == StreamKind::kDash ? PlanDashStream(request, fetch) : PlanHls(request, fetch);
+}

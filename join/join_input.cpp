@@ -84,10 +84,10 @@ JoinResult ReadFailure(const Path& path, int code, const std::atomic<bool>& canc
   return Refused(path, "文件不完整或已损坏");
 }
 
-StreamKind KindOf(AVMediaType type) {
-  if (type == AVMEDIA_TYPE_VIDEO) return StreamKind::kVideo;
-  if (type == AVMEDIA_TYPE_AUDIO) return StreamKind::kAudio;
-  return StreamKind::kOther;
+MediaKind KindOf(AVMediaType type) {
+  if (type == AVMEDIA_TYPE_VIDEO) return MediaKind::kVideo;
+  if (type == AVMEDIA_TYPE_AUDIO) return MediaKind::kAudio;
+  return MediaKind::kOther;
 }
 
 // True when the part's index names bytes beyond its end, as in a download
@@ -201,11 +201,11 @@ std::unique_ptr<JoinInput> JoinInput::Open(const JoinPiece& piece, InputUse use,
     StreamLayout streamLayout;
     streamLayout.kind = KindOf(codec->codec_type);
     streamLayout.codec = avcodec_get_name(codec->codec_id);
-    if (streamLayout.kind == StreamKind::kVideo) {
+    if (streamLayout.kind == MediaKind::kVideo) {
       streamLayout.width = codec->width;
       streamLayout.height = codec->height;
       if ((stream->disposition & AV_DISPOSITION_ATTACHED_PIC) == 0) hasVideo = true;
-    } else if (streamLayout.kind == StreamKind::kAudio) {
+    } else if (streamLayout.kind == MediaKind::kAudio) {
       hasSound = true;
       streamLayout.sampleRate = codec->sample_rate;
       streamLayout.channels = codec->ch_layout.nb_channels;

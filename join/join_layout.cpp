@@ -6,11 +6,11 @@
 
 namespace {
 
-std::string KindName(StreamKind kind) {
+std::string KindName(MediaKind kind) {
   switch (kind) {
-    case StreamKind::kVideo: return "视频";
-    case StreamKind::kAudio: return "音频";
-    case StreamKind::kOther: return "其他";
+    case MediaKind::kVideo: return "视频";
+    case MediaKind::kAudio: return "音频";
+    case MediaKind::kOther: return "其他";
   }
   return std::string();
 }
@@ -40,10 +40,10 @@ Text LayoutDifference(const PartLayout& first, const PartLayout& part) {
     const StreamLayout& b = part.streams[i];
     if (b.kind != a.kind) return StreamDifference(i, "类型", KindName(b.kind), KindName(a.kind));
     if (b.codec != a.codec) return StreamDifference(i, "编码", b.codec, a.codec);
-    if (a.kind == StreamKind::kVideo && (b.width != a.width || b.height != a.height)) {
+    if (a.kind == MediaKind::kVideo && (b.width != a.width || b.height != a.height)) {
       return StreamDifference(i, "画面大小", Size(b), Size(a));
     }
-    if (a.kind == StreamKind::kAudio) {
+    if (a.kind == MediaKind::kAudio) {
       if (b.sampleRate != a.sampleRate) {
         return StreamDifference(i, "采样率", std::to_string(b.sampleRate) + " Hz", std::to_string(a.sampleRate) + " Hz");
       }

@@ -8,10 +8,10 @@
 
 #include "text/text.h"
 
-enum class StreamKind { kVideo, kAudio, kOther };
+enum class MediaKind { kVideo, kAudio, kOther };
 
 struct StreamLayout {
-  StreamKind kind = StreamKind::kOther;
+  MediaKind kind = MediaKind::kOther;
   std::string codec;      // the codec's short name, as "h264"
   int width = 0;          // video only
   int height = 0;         // video only

@@ -8,7 +8,7 @@ namespace {
 
 StreamLayout Video(const std::string& codec, int width, int height, const std::string& setup = "") {
   StreamLayout stream;
-  stream.kind = StreamKind::kVideo;
+  stream.kind = MediaKind::kVideo;
   stream.codec = codec;
   stream.width = width;
   stream.height = height;
@@ -18,7 +18,7 @@ StreamLayout Video(const std::string& codec, int width, int height, const std::s
 
 StreamLayout Audio(const std::string& codec, int rate, int channels) {
   StreamLayout stream;
-  stream.kind = StreamKind::kAudio;
+  stream.kind = MediaKind::kAudio;
   stream.codec = codec;
   stream.sampleRate = rate;
   stream.channels = channels;

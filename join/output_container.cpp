@@ -17,11 +17,11 @@ OutputContainer ContainerFor(std::span<const StreamLayout> streams) {
   bool webm = true;
   bool picture = false;
   for (const StreamLayout& stream : streams) {
-    if (stream.kind == StreamKind::kVideo) {
+    if (stream.kind == MediaKind::kVideo) {
       picture = true;
       mp4 = mp4 && OneOf(stream.codec, {"h264", "hevc", "av1"});
       webm = webm && OneOf(stream.codec, {"vp8", "vp9", "av1"});
-    } else if (stream.kind == StreamKind::kAudio) {
+    } else if (stream.kind == MediaKind::kAudio) {
       mp4 = mp4 && OneOf(stream.codec, {"aac", "mp3", "opus"});
       webm = webm && OneOf(stream.codec, {"opus", "vorbis"});
     }

@@ -7,15 +7,15 @@
 
 namespace {
 
-StreamLayout Stream(StreamKind kind, const std::string& codec) {
+StreamLayout Stream(MediaKind kind, const std::string& codec) {
   StreamLayout stream;
   stream.kind = kind;
   stream.codec = codec;
   return stream;
 }
 
-StreamLayout Video(const std::string& codec) { return Stream(StreamKind::kVideo, codec); }
-StreamLayout Audio(const std::string& codec) { return Stream(StreamKind::kAudio, codec); }
+StreamLayout Video(const std::string& codec) { return Stream(MediaKind::kVideo, codec); }
+StreamLayout Audio(const std::string& codec) { return Stream(MediaKind::kAudio, codec); }
 
 TEST(ContainerFor, MP4WhereItHoldsTheCodecsElseWebMElseMatroska) {
   const struct {
@@ -29,7 +29,7 @@ TEST(ContainerFor, MP4WhereItHoldsTheCodecsElseWebMElseMatroska) {
       {"AV1 and Opus", {Video("av1"), Audio("opus")}, "mp4", ".mp4"},
       {"picture alone", {Video("h264")}, "mp4", ".mp4"},
       {"AAC alone", {Audio("aac")}, "mp4", ".m4a"},
-      {"a data stream is not counted", {Video("h264"), Audio("aac"), Stream(StreamKind::kOther, "timed_id3")},
+      {"a data stream is not counted", {Video("h264"), Audio("aac"), Stream(MediaKind::kOther, "timed_id3")},
        "mp4", ".mp4"},
       {"VP9 and Opus", {Video("vp9"), Audio("opus")}, "webm", ".webm"},
       {"VP8 and Vorbis", {Video("vp8"), Audio("vorbis")}, "webm", ".webm"},

@@ -37,7 +37,7 @@ PartLayout MuxedLayout(const PartLayout& layout) {
   PartLayout muxed;
   muxed.compareSetup = layout.compareSetup;
   for (const StreamLayout& stream : layout.streams) {
-    if (stream.kind != StreamKind::kOther) muxed.streams.push_back(stream);
+    if (stream.kind != MediaKind::kOther) muxed.streams.push_back(stream);
   }
   return muxed;
 }

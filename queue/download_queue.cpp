@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 
 #include "queue/answer_head.h"
@@ -10,6 +11,7 @@
 #include "queue/queue_transfer.h"
 #include "queue/range_plan.h"
 #include "queue/retry_policy.h"
+#include "queue/stream_download.h"
 #include "queue/transfer_failure.h"
 
 namespace {
@@ -25,6 +27,7 @@ struct DownloadQueue::Impl : TransferReceiver {
   QueueDisk& disk;
   std::vector<QueueItem> items;
   std::vector<QueueTransfer*> transfers;
+  std::map<std::size_t, std::unique_ptr<StreamDownload>> streams;  // the stream items, by number
   CURLM* multi = nullptr;
   std::atomic<bool> pauseWanted{false};
   std::atomic<bool> cancelWanted{false};
@@ -42,6 +45,11 @@ struct DownloadQueue::Impl : TransferReceiver {
     options.tries = std::max(1, options.tries);
     options.smallestRange = std::max<std::int64_t>(1, options.smallestRange);
     items = MakeQueueItems(std::move(requests), disk);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (!items[i].request.streams.empty()) {
+        streams[i] = std::make_unique<StreamDownload>(items[i], i, options, disk);
+      }
+    }
     Publish(Clock::now(), true);
   }
 
@@ -131,12 +139,33 @@ struct DownloadQueue::Impl : TransferReceiver {
     return SplitLargestRange(item.ranges, options.smallestRange);
   }
 
+  // Transfers running, a stream's reading of its playlist counted as one.
+  int Running() const {
+    int running = static_cast<int>(transfers.size());
+    for (const auto& [index, stream] : streams) running += stream->Running();
+    return running;
+  }
+
+  StreamDownload* StreamOf(const QueueTransfer* transfer) {
+    for (auto& [index, stream] : streams) {
+      if (stream->Owns(transfer)) return stream.get();
+    }
+    return nullptr;
+  }
+
   void StartTransfers(Clock::time_point now) {
-    while (static_cast<int>(transfers.size()) < options.connections) {
+    while (Running() < options.connections) {
       if (StartDueRange(now)) continue;
+      int started = 0;
+      for (auto& [index, stream] : streams) started += stream->StartTransfers(multi, options.connections - Running(), now);
+      if (started > 0) continue;
       if (nextItem < items.size()) {
-        QueueItem& item = items[nextItem++];
-        if (OpenItem(item, disk)) Finish(nextItem - 1);  // a noted item may be complete already
+        const std::size_t index = nextItem++;
+        if (streams.count(index) > 0) {
+          streams[index]->Begin();
+        } else if (OpenItem(items[index], disk)) {
+          Finish(index);  // a noted item may be complete already
+        }
         continue;
       }
       bool split = false;
@@ -230,6 +259,12 @@ struct DownloadQueue::Impl : TransferReceiver {
 
   void StopAll() {
     while (!transfers.empty()) Stop(transfers.back());
+    for (auto& [index, stream] : streams) stream->StopTransfers(multi);
+  }
+
+  bool TakenByOther(const QueueItem& item, const Path& path) const {
+    return std::any_of(items.begin(), items.end(),
+                       [&](const QueueItem& other) { return &other != &item && other.request.target == path; });
   }
 
   void Publish(Clock::time_point now, bool force) {
@@ -238,10 +273,13 @@ struct DownloadQueue::Impl : TransferReceiver {
     QueueProgress progress;
     std::int64_t bytes = 0;
     std::int64_t total = 0;
-    for (QueueItem& item : items) {
-      ItemProgress shown = ProgressOfItem(item, now);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      QueueItem& item = items[i];
+      const auto stream = streams.find(i);
+      ItemProgress shown = stream != streams.end() ? stream->second->Progress(now) : ProgressOfItem(item, now);
       bytes += shown.figures.bytes;
-      total = total < 0 || item.total < 0 ? -1 : total + item.total;
+      const std::int64_t size = stream != streams.end() ? shown.figures.total : item.total;
+      total = total < 0 || size < 0 ? -1 : total + size;
       progress.items.push_back(std::move(shown));
     }
     totalSpeed.Sample(bytes, now);
@@ -279,6 +317,7 @@ struct DownloadQueue::Impl : TransferReceiver {
       const Clock::time_point now = Clock::now();
       if (cancelWanted) {
         StopAll();
+        for (auto& [index, stream] : streams) stream->Stop(multi, ItemState::kCancelled);
         for (QueueItem& item : items) {
           if (item.state == ItemState::kWaiting || item.state == ItemState::kRunning) {
             item.state = ItemState::kCancelled;
@@ -298,13 +337,23 @@ struct DownloadQueue::Impl : TransferReceiver {
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
-        Done(TransferOf(message->easy_handle), message->data.result);
+        QueueTransfer* transfer = TransferOf(message->easy_handle);
+        if (StreamDownload* stream = StreamOf(transfer)) {
+          stream->Ended(multi, transfer, message->data.result);
+        } else {
+          Done(transfer, message->data.result);
+        }
+      }
+      for (auto& [index, stream] : streams) {
+        const QueueItem& item = items[index];
+        stream->Advance(multi, [&](const Path& path) { return TakenByOther(item, path); });
       }
       Publish(Clock::now(), false);
       if (!Busy()) break;
       curl_multi_poll(multi, nullptr, 0, paused ? 1000 : WaitMs(Clock::now()), nullptr);
     }
     StopAll();
+    for (auto& [index, stream] : streams) stream->Stop(multi, ItemState::kCancelled);
     for (QueueItem& item : items) {
       if (item.state == ItemState::kRunning) KeepItem(item, disk);
     }

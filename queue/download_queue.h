@@ -20,6 +20,7 @@
 #include "platform/system.h"
 #include "queue/queue_disk.h"
 #include "queue/transfer_figures.h"
+#include "streams/stream_planner.h"
 #include "text/text.h"
 
 struct DownloadItem {
@@ -29,6 +30,12 @@ struct DownloadItem {
   // When set, the complete file takes the extension that the answer's
   // Content-Type names (ExtensionOfType), when it names one.
   bool extensionFromType = false;
+  // Set for a stream (HLS or DASH), fetched piece by piece and muxed into one
+  // video (stream_download.h) instead of fetched as one file: what to plan,
+  // each with `headers`; a second request gives more tracks of the same
+  // video (its sound). The complete video takes the extension of its
+  // container in place of the target's.
+  std::vector<StreamRequest> streams = {};
 };
 
 struct QueueOptions {
@@ -65,6 +72,9 @@ struct ItemProgress {
   std::string error;   // the cause of a failure: "HTTP 404", "connection refused", "timed out", "disk full", ...
   int retries = 0;     // attempts repeated after a failure
   int restarts = 0;    // clean restarts because the server ignored Range
+  int piecesDone = 0;  // a stream: the segments (and init sections) that arrived
+  int piecesTotal = 0; // a stream: all of them; 0 before its playlist is read
+  bool muxing = false; // a stream: every piece arrived, the video is being made
 };
 
 struct QueueProgress {

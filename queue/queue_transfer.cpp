@@ -18,6 +18,19 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 }  // namespace
 
+curl_slist* HeaderList(std::string_view headers) {
+  curl_slist* list = nullptr;
+  while (!headers.empty()) {
+    const std::size_t end = headers.find('\n');
+    std::string line(headers.substr(0, end));
+    headers = end == std::string_view::npos ? std::string_view() : headers.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) continue;
+    list = curl_slist_append(list, line.c_str());
+  }
+  return list;
+}
+
 void InitTransfersOnce() {
   static const bool done = [] {
     curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -48,15 +61,7 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
-  std::string_view lines = request.headers;
-  while (!lines.empty()) {
-    const std::size_t end = lines.find('\n');
-    std::string line(lines.substr(0, end));
-    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) continue;
-    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
-  }
+  transfer->headers = HeaderList(request.headers);
   if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
   curl_easy_setopt(easy, CURLOPT_RANGE, rangeText);
   curl_multi_add_handle(multi, easy);

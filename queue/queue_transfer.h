@@ -53,5 +53,10 @@ TransferFailure FailureOf(const QueueTransfer& transfer, CURLcode result);
 // The answer's status, or 0 before one arrived.
 long AnswerStatus(const QueueTransfer& transfer);
 
+// The request header lines of `headers` ("Name: value\r\n" each; empty
+// lines and stray line breaks left out) as libcurl takes them; null for none.
+// The caller frees the list with curl_slist_free_all.
+curl_slist* HeaderList(std::string_view headers);
+
 // libcurl's global set-up, done once per process.
 void InitTransfersOnce();

@@ -20,6 +20,12 @@ bool MayPass(const TransferFailure& failure) {
     case FailureCause::kDiskFull:
     case FailureCause::kCannotWrite:
     case FailureCause::kCannotName:
+    case FailureCause::kStreamProtected:
+    case FailureCause::kStreamLive:
+    case FailureCause::kNotAStream:
+    case FailureCause::kStreamKey:
+    case FailureCause::kCannotDecrypt:
+    case FailureCause::kCannotMux:
       return false;
   }
   return false;

@@ -31,6 +31,12 @@ TEST(RetryPolicy, TriesAgainOnlyWhatMayPass) {
       {"disk full", {FailureCause::kDiskFull, ENOSPC, {}}, false},
       {"cannot write", {FailureCause::kCannotWrite, EIO, {}}, false},
       {"cannot name", {FailureCause::kCannotName, EACCES, {}}, false},
+      {"protected stream", {FailureCause::kStreamProtected, 0, "SAMPLE-AES"}, false},
+      {"live stream", {FailureCause::kStreamLive, 0, {}}, false},
+      {"no stream", {FailureCause::kNotAStream, 0, "no segment"}, false},
+      {"stream key", {FailureCause::kStreamKey, 0, "HTTP 403"}, false},
+      {"cannot decrypt", {FailureCause::kCannotDecrypt, 0, {}}, false},
+      {"cannot mux", {FailureCause::kCannotMux, 0, "no video"}, false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

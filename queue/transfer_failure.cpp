@@ -56,6 +56,13 @@ std::string FailureText(const TransferFailure& failure) {
     case FailureCause::kCannotName:
       return std::string("cannot name the file: ") + std::strerror(static_cast<int>(failure.number));
     case FailureCause::kOther: return failure.detail;
+    case FailureCause::kStreamProtected:
+      return "the stream is protected by " + failure.detail + ", which cannot be downloaded";
+    case FailureCause::kStreamLive: return "the stream is live (still growing); only finished streams are downloaded";
+    case FailureCause::kNotAStream: return "not a stream it can read: " + failure.detail;
+    case FailureCause::kStreamKey: return "cannot use the stream's key: " + failure.detail;
+    case FailureCause::kCannotDecrypt: return "a segment of the stream does not decrypt with its key";
+    case FailureCause::kCannotMux: return "cannot make one video of the stream: " + failure.detail;
   }
   return failure.detail;
 }

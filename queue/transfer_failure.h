@@ -19,6 +19,12 @@ enum class FailureCause {
   kCannotWrite,        // another write error (`number` is the errno value)
   kCannotName,         // the complete file could not take its name (errno)
   kOther,              // the HTTP client's own reason, in `detail`
+  kStreamProtected,    // a stream under DRM or sample encryption; `detail` names the scheme
+  kStreamLive,         // a live stream, still growing
+  kNotAStream,         // a stream's playlist or manifest that cannot be read; `detail` says why
+  kStreamKey,          // a stream's key could not be fetched (`detail`: why) or used
+  kCannotDecrypt,      // a stream's segment did not decrypt with its key
+  kCannotMux,          // the stream's tracks could not be made one video; `detail` says why (UTF-8)
 };
 
 struct TransferFailure {

@@ -65,4 +65,32 @@ TEST(TransferFailure, NamesTheDisksCause) {
   }
 }
 
+TEST(TransferFailure, NamesWhyAStreamCannotBeDownloaded) {
+  struct Row {
+    const char* name;
+    TransferFailure failure;
+    FailureCause cause;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"protected", TransferFailure{FailureCause::kStreamProtected, 0, "Widevine"}, FailureCause::kStreamProtected,
+       "the stream is protected by Widevine, which cannot be downloaded"},
+      {"live", TransferFailure{FailureCause::kStreamLive, 0, {}}, FailureCause::kStreamLive,
+       "the stream is live (still growing); only finished streams are downloaded"},
+      {"unreadable", TransferFailure{FailureCause::kNotAStream, 0, "no segment"}, FailureCause::kNotAStream,
+       "not a stream it can read: no segment"},
+      {"key", TransferFailure{FailureCause::kStreamKey, 0, "HTTP 403"}, FailureCause::kStreamKey,
+       "cannot use the stream's key: HTTP 403"},
+      {"decrypt", TransferFailure{FailureCause::kCannotDecrypt, 0, {}}, FailureCause::kCannotDecrypt,
+       "a segment of the stream does not decrypt with its key"},
+      {"mux", TransferFailure{FailureCause::kCannotMux, 0, "no video"}, FailureCause::kCannotMux,
+       "cannot make one video of the stream: no video"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(row.failure.cause, row.cause);
+    EXPECT_EQ(FailureText(row.failure), row.text);
+  }
+}
+
 }  // namespace

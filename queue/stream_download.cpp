@@ -1,0 +1,537 @@
+#include "queue/stream_download.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "join/mux_tracks.h"
+#include "queue/answer_head.h"
+#include "queue/file_names.h"
+#include "queue/retry_policy.h"
+#include "queue/stream_text_fetch.h"
+#include "streams/stream_planner.h"
+#include "text/code_page.h"
+
+namespace {
+
+constexpr std::string_view kNoteSuffix = ".part.pieces";
+constexpr std::string_view kMuxedSuffix = ".part.muxed";
+// A key file is 16 bytes; anything much longer is no key.
+constexpr std::size_t kLargestKey = 4096;
+// Units are started at most this far past the first one still missing.
+constexpr std::size_t kUnitsAhead = 64;
+
+// Why a plan cannot be fetched; kNone when it can.
+TransferFailure FailureOfPlan(const StreamPlan& plan, const TransferFailure& fetchFailure) {
+  switch (plan.status) {
+    case StreamStatus::kReady:
+      if (plan.live) return TransferFailure{FailureCause::kStreamLive, 0, {}};
+      return TransferFailure{};
+    case StreamStatus::kFetchFailed:
+      if (fetchFailure.cause != FailureCause::kNone) return fetchFailure;
+      return TransferFailure{FailureCause::kNotAStream, 0, "cannot fetch " + plan.detail};
+    case StreamStatus::kProtected: return TransferFailure{FailureCause::kStreamProtected, 0, plan.detail};
+    case StreamStatus::kUnreadable: return TransferFailure{FailureCause::kNotAStream, 0, plan.detail};
+    case StreamStatus::kEmpty: return TransferFailure{FailureCause::kNotAStream, 0, "it lists no segment"};
+    case StreamStatus::kTooLarge: return TransferFailure{FailureCause::kNotAStream, 0, "it lists too many segments"};
+  }
+  return TransferFailure{FailureCause::kNotAStream, 0, plan.detail};
+}
+
+// "FIRST-LAST" of a byte range, as a Range request names it.
+std::string RangeText(const ByteRange& range) {
+  return std::to_string(range.offset) + "-" + std::to_string(range.offset + range.length - 1);
+}
+
+// `target` without the extension of its name.
+Path Stem(const Path& target) {
+  const std::size_t slash = target.rfind('/');
+  const std::size_t dot = target.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2)) return target;
+  return target.substr(0, dot);
+}
+
+std::string Utf8OfGbk(std::string_view gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
+
+// Bytes waiting in memory for their place, over all tracks.
+std::int64_t HeldOf(const std::vector<std::unique_ptr<TrackFile>>& tracks) {
+  std::int64_t held = 0;
+  for (const auto& track : tracks) held += track->Held();
+  return held;
+}
+
+}  // namespace
+
+StreamDownload::StreamDownload(QueueItem& item, std::size_t index, const QueueOptions& options, QueueDisk& disk)
+    : item_(item), index_(index), options_(options), disk_(disk) {}
+
+StreamDownload::~StreamDownload() {
+  EndThreads();
+  for (auto& track : tracks_) track->Close(disk_);
+}
+
+Path StreamDownload::PartPath(std::size_t track) const {
+  if (track == 0) return item_.partPath;
+  return item_.request.target + ".track" + std::to_string(track + 1) + ".part";
+}
+
+Path StreamDownload::NotePath() const { return item_.request.target + std::string(kNoteSuffix); }
+
+void StreamDownload::Begin() {
+  item_.state = ItemState::kRunning;
+  phase_ = Phase::kPlanning;
+  StartPlanning();
+}
+
+void StreamDownload::StartPlanning() {
+  planner_ = std::thread([this, requests = item_.request.streams, headers = item_.request.headers,
+                          options = options_] {
+    std::vector<StreamTrack> tracks;
+    TransferFailure failure;
+    for (const StreamRequest& request : requests) {
+      TransferFailure fetchFailure;
+      const StreamPlan plan = PlanStream(request, [&](const std::string& address) -> std::optional<FetchedText> {
+        std::optional<FetchedAnswer> answer = FetchStreamText(address, headers, options, stopThreads_, fetchFailure);
+        if (!answer) return std::nullopt;
+        return FetchedText{std::move(answer->body), std::move(answer->address)};
+      });
+      failure = FailureOfPlan(plan, fetchFailure);
+      if (failure.cause != FailureCause::kNone) break;
+      tracks.insert(tracks.end(), plan.tracks.begin(), plan.tracks.end());
+    }
+    if (failure.cause == FailureCause::kNone && tracks.empty()) {
+      failure = TransferFailure{FailureCause::kNotAStream, 0, "it lists no segment"};
+    }
+    plannedTracks_ = std::move(tracks);
+    planFailure_ = std::move(failure);
+    planned_.store(true);
+  });
+}
+
+void StreamDownload::TakePlan() {
+  planner_.join();
+  if (planFailure_.cause != FailureCause::kNone) {
+    item_.state = ItemState::kFailed;
+    item_.failure = planFailure_;
+    phase_ = Phase::kEnded;
+    return;
+  }
+  std::vector<std::string> fingerprints;
+  for (std::size_t t = 0; t < plannedTracks_.size(); ++t) {
+    std::vector<StreamUnit> units = UnitsOfTrack(plannedTracks_[t]);
+    fingerprints.push_back(UnitsFingerprint(units));
+    tracks_.push_back(std::make_unique<TrackFile>(std::move(units), PartPath(t)));
+  }
+  plannedTracks_.clear();
+  const std::optional<StreamRecord> record = ParseStreamRecord(disk_.ReadSmall(NotePath()));
+  const bool same = record && record->fingerprints == fingerprints;
+  for (std::size_t t = 0; t < tracks_.size(); ++t) {
+    std::vector<NotedUnit> noted;
+    if (same) {
+      for (const NotedUnit& unit : record->units) {
+        if (unit.track == t) noted.push_back(unit);
+      }
+    }
+    const int opened = tracks_[t]->Open(disk_, noted);
+    if (opened < 0) {
+      Fail(nullptr, WriteFailure(-opened));
+      return;
+    }
+    for (std::size_t u = 0; u < tracks_[t]->units().size(); ++u) fetchedBefore_ += tracks_[t]->state(u).fetched;
+  }
+  phase_ = Phase::kFetching;
+}
+
+void StreamDownload::Advance(CURLM* multi, const std::function<bool(const Path&)>& takenByOther) {
+  if (phase_ == Phase::kPlanning && planned_.load()) TakePlan();
+  if (phase_ == Phase::kFetching) {
+    if (failed_) {
+      Fail(multi, *failed_);
+      return;
+    }
+    Resume(multi);
+    const bool complete = std::all_of(tracks_.begin(), tracks_.end(), [](const auto& track) { return track->Complete(); });
+    if (complete && fetches_.empty()) StartMuxing();
+  }
+  if (phase_ == Phase::kMuxing && muxed_.load()) TakeMux(takenByOther);
+}
+
+int StreamDownload::StartTransfers(CURLM* multi, int budget, QueueClock::time_point now) {
+  if (phase_ != Phase::kFetching || failed_) return 0;
+  int started = 0;
+  std::vector<std::size_t> order(tracks_.size());
+  for (std::size_t t = 0; t < order.size(); ++t) order[t] = t;
+  while (started < budget) {
+    // The track furthest behind goes first, so that the tracks keep in step.
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+      const auto share = [this](std::size_t t) {
+        return static_cast<double>(tracks_[t]->Done()) / static_cast<double>(std::max<std::size_t>(1, tracks_[t]->units().size()));
+      };
+      return share(a) < share(b);
+    });
+    const int before = started;
+    for (std::size_t t : order) {
+      TrackFile& track = *tracks_[t];
+      const std::size_t first = track.FirstMissing();
+      const std::size_t last = std::min(track.units().size(), first + kUnitsAhead);
+      for (std::size_t u = first; u < last && started < budget; ++u) {
+        const UnitState& state = track.state(u);
+        if (state.done || state.active || track.units()[u].copyOf >= 0 || state.due > now) continue;
+        if (!track.Placed(u) && HeldOf(tracks_) >= kStreamHeldBytes) break;
+        if (StartUnit(multi, t, u, now, started)) break;
+      }
+    }
+    if (started == before) break;
+  }
+  return started;
+}
+
+bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit, QueueClock::time_point now,
+                               int& started) {
+  const StreamUnit& planned = tracks_[track]->units()[unit];
+  std::unique_ptr<Aes128Decryptor> decryptor;
+  if (planned.key.method == KeyMethod::kAes128) {
+    Key& key = keys_[planned.key.address];
+    if (!key.bytes) {
+      if (key.fetching || key.due > now) return false;
+      StartKey(multi, planned.key.address);
+      ++started;
+      return true;
+    }
+    decryptor = std::make_unique<Aes128Decryptor>(*key.bytes, planned.key.iv);
+  }
+  const DownloadItem request{planned.address, item_.request.headers, Path(), false, {}};
+  const std::string range = planned.range ? RangeText(*planned.range) : std::string();
+  QueueTransfer* transfer =
+      StartTransfer(multi, *this, index_, 0, request, range.empty() ? nullptr : range.c_str(), options_);
+  Fetch fetch;
+  fetch.track = track;
+  fetch.unit = unit;
+  fetch.decryptor = std::move(decryptor);
+  if (planned.range) fetch.take = static_cast<std::int64_t>(planned.range->length);
+  fetches_[transfer] = std::move(fetch);
+  tracks_[track]->Restart(unit);
+  tracks_[track]->state(unit).active = true;
+  ++started;
+  return true;
+}
+
+void StreamDownload::StartKey(CURLM* multi, const std::string& address) {
+  const DownloadItem request{address, item_.request.headers, Path(), false, {}};
+  QueueTransfer* transfer = StartTransfer(multi, *this, index_, 0, request, nullptr, options_);
+  Fetch fetch;
+  fetch.key = address;
+  fetches_[transfer] = std::move(fetch);
+  keys_[address].fetching = true;
+}
+
+bool StreamDownload::CheckAnswer(Fetch& fetch, QueueTransfer& transfer) {
+  const StreamUnit& unit = tracks_[fetch.track]->units()[fetch.unit];
+  if (!unit.range) return true;
+  const AnswerCheck check =
+      CheckAnswerHead(AnswerStatus(transfer), transfer.head, static_cast<std::int64_t>(unit.range->offset));
+  if (check.fit == AnswerFit::kWrongRange) {
+    transfer.wrongRange = true;
+    return false;
+  }
+  // A server that ignores Range sends the whole resource: the range is cut out of it.
+  if (check.fit == AnswerFit::kWhole) fetch.skip = static_cast<std::int64_t>(unit.range->offset);
+  return true;
+}
+
+std::size_t StreamDownload::Receive(QueueTransfer& transfer, const char* data, std::size_t size) {
+  const auto found = fetches_.find(&transfer);
+  if (found == fetches_.end()) return 0;
+  Fetch& fetch = found->second;
+  if (!fetch.key.empty()) {
+    if (fetch.body.size() + size > kLargestKey) return 0;
+    fetch.body.append(data, size);
+    return size;
+  }
+  TrackFile& track = *tracks_[fetch.track];
+  if (!fetch.checked) {
+    fetch.checked = true;
+    if (!CheckAnswer(fetch, transfer)) return 0;
+  }
+  if (fetch.take == 0) {
+    transfer.reachedEnd = true;
+    return 0;
+  }
+  if (!track.Placed(fetch.unit) && HeldOf(tracks_) >= kStreamHeldBytes) {
+    fetch.paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  std::string_view bytes(data, size);
+  const auto skipped = static_cast<std::size_t>(std::min<std::int64_t>(fetch.skip, static_cast<std::int64_t>(size)));
+  bytes.remove_prefix(skipped);
+  fetch.skip -= static_cast<std::int64_t>(skipped);
+  if (fetch.take >= 0 && static_cast<std::int64_t>(bytes.size()) > fetch.take) {
+    bytes = bytes.substr(0, static_cast<std::size_t>(fetch.take));
+  }
+  if (fetch.take >= 0) fetch.take -= static_cast<std::int64_t>(bytes.size());
+  track.state(fetch.unit).fetched += static_cast<std::int64_t>(bytes.size());
+  int put = 0;
+  if (fetch.decryptor != nullptr) {
+    std::string plain;
+    if (!fetch.decryptor->Update(bytes, plain)) {
+      fetch.failure = TransferFailure{FailureCause::kCannotDecrypt, 0, {}};
+      return 0;
+    }
+    put = track.Put(disk_, fetch.unit, plain);
+  } else {
+    put = track.Put(disk_, fetch.unit, bytes);
+  }
+  if (put < 0) {
+    fetch.failure = WriteFailure(-put);
+    return 0;
+  }
+  if (fetch.take == 0 && skipped + bytes.size() < size) {
+    transfer.reachedEnd = true;
+    return 0;
+  }
+  return size;
+}
+
+void StreamDownload::Ended(CURLM* multi, QueueTransfer* transfer, CURLcode result) {
+  const auto found = fetches_.find(transfer);
+  if (found != fetches_.end()) {
+    Fetch fetch = std::move(found->second);
+    fetches_.erase(found);
+    if (fetch.key.empty()) {
+      UnitEnded(fetch, *transfer, result);
+    } else {
+      KeyEnded(fetch, result, *transfer);
+    }
+  }
+  EndTransfer(multi, transfer);
+  if (failed_) Fail(multi, *failed_);
+}
+
+void StreamDownload::UnitEnded(Fetch& fetch, QueueTransfer& transfer, CURLcode result) {
+  TrackFile& track = *tracks_[fetch.track];
+  UnitState& state = track.state(fetch.unit);
+  state.active = false;
+  if (phase_ != Phase::kFetching) return;
+  const FailureCause cause = fetch.failure.cause;
+  if (cause == FailureCause::kDiskFull || cause == FailureCause::kCannotWrite || cause == FailureCause::kCannotDecrypt) {
+    failed_ = fetch.failure;
+    return;
+  }
+  const bool ended = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.reachedEnd);
+  TransferFailure failure = ended ? TransferFailure{} : FailureOf(transfer, result);
+  if (ended && fetch.take > 0) failure = TransferFailure{FailureCause::kClosedEarly, 0, {}};
+  if (failure.cause == FailureCause::kNone && fetch.decryptor != nullptr) {
+    std::string plain;
+    if (!fetch.decryptor->Finish(plain)) {
+      failed_ = TransferFailure{FailureCause::kCannotDecrypt, 0, {}};
+      return;
+    }
+    const int put = track.Put(disk_, fetch.unit, plain);
+    if (put < 0) failure = WriteFailure(-put);
+  }
+  if (failure.cause == FailureCause::kNone) {
+    state.tries = 0;
+    fetchedBefore_ += state.fetched;
+    const int completed = track.Complete(disk_, fetch.unit);
+    if (completed < 0) failed_ = WriteFailure(-completed);
+    return;
+  }
+  track.Restart(fetch.unit);
+  ++state.tries;
+  if (MayPass(failure) && state.tries < options_.tries) {
+    ++item_.retries;
+    state.due = QueueClock::now() + std::chrono::milliseconds(RetryDelayMs(state.tries, options_.firstRetryDelayMs,
+                                                                           options_.longestRetryDelayMs));
+    return;
+  }
+  failed_ = failure;
+}
+
+void StreamDownload::KeyEnded(Fetch& fetch, CURLcode result, QueueTransfer& transfer) {
+  Key& key = keys_[fetch.key];
+  key.fetching = false;
+  if (result == CURLE_OK) {
+    key.bytes = AesKeyFromBytes(fetch.body);
+    if (!key.bytes) failed_ = TransferFailure{FailureCause::kStreamKey, 0, "the key is not 16 bytes"};
+    return;
+  }
+  if (fetch.body.size() >= kLargestKey) {
+    failed_ = TransferFailure{FailureCause::kStreamKey, 0, "the key is not 16 bytes"};
+    return;
+  }
+  const TransferFailure failure = FailureOf(transfer, result);
+  ++key.tries;
+  if (MayPass(failure) && key.tries < options_.tries) {
+    ++item_.retries;
+    key.due = QueueClock::now() +
+              std::chrono::milliseconds(RetryDelayMs(key.tries, options_.firstRetryDelayMs, options_.longestRetryDelayMs));
+    return;
+  }
+  failed_ = TransferFailure{FailureCause::kStreamKey, failure.number, FailureText(failure)};
+}
+
+void StreamDownload::Resume(CURLM* multi) {
+  (void)multi;
+  for (auto& [transfer, fetch] : fetches_) {
+    if (!fetch.paused) continue;
+    if (!tracks_[fetch.track]->Placed(fetch.unit) && HeldOf(tracks_) >= kStreamHeldBytes) continue;
+    fetch.paused = false;
+    curl_easy_pause(transfer->easy, CURLPAUSE_CONT);
+  }
+}
+
+void StreamDownload::StopTransfers(CURLM* multi) {
+  for (auto& [transfer, fetch] : fetches_) {
+    if (fetch.key.empty()) {
+      tracks_[fetch.track]->state(fetch.unit).active = false;
+      tracks_[fetch.track]->Restart(fetch.unit);
+    } else {
+      keys_[fetch.key].fetching = false;
+    }
+    EndTransfer(multi, transfer);
+  }
+  fetches_.clear();
+}
+
+void StreamDownload::KeepParts() {
+  std::vector<NotedUnit> noted;
+  for (std::size_t t = 0; t < tracks_.size(); ++t) {
+    tracks_[t]->Close(disk_);
+    tracks_[t]->Note(t, noted);
+  }
+  if (noted.empty()) {
+    // Nothing to keep: no empty file is left behind.
+    for (std::size_t t = 0; t < tracks_.size(); ++t) disk_.Remove(PartPath(t));
+    disk_.Remove(NotePath());
+    return;
+  }
+  StreamRecord record;
+  for (const auto& track : tracks_) record.fingerprints.push_back(UnitsFingerprint(track->units()));
+  record.units = std::move(noted);
+  disk_.WriteSmall(NotePath(), StreamRecordText(record));
+}
+
+void StreamDownload::Fail(CURLM* multi, TransferFailure failure) {
+  if (multi != nullptr) StopTransfers(multi);
+  failed_.reset();
+  KeepParts();
+  item_.state = ItemState::kFailed;
+  item_.failure = std::move(failure);
+  phase_ = Phase::kEnded;
+}
+
+void StreamDownload::Stop(CURLM* multi, ItemState state) {
+  StopTransfers(multi);
+  EndThreads();
+  if (phase_ == Phase::kFetching || phase_ == Phase::kMuxing) KeepParts();
+  if (phase_ == Phase::kMuxing) disk_.Remove(item_.request.target + std::string(kMuxedSuffix));
+  if (item_.state == ItemState::kRunning || item_.state == ItemState::kWaiting) item_.state = state;
+  phase_ = Phase::kEnded;
+}
+
+void StreamDownload::EndThreads() {
+  stopThreads_.store(true);
+  muxProgress_.cancel.store(true);
+  if (planner_.joinable()) planner_.join();
+  if (muxer_.joinable()) muxer_.join();
+}
+
+void StreamDownload::StartMuxing() {
+  KeepParts();  // every unit noted: a later queue goes straight to muxing
+  std::vector<JoinTrack> tracks;
+  for (const auto& track : tracks_) {
+    JoinTrack pieces;
+    for (const auto& [start, end] : track->Stretches()) pieces.push_back(JoinPiece{track->partPath(), start, end - start});
+    tracks.push_back(std::move(pieces));
+  }
+  phase_ = Phase::kMuxing;
+  const Path output = item_.request.target + std::string(kMuxedSuffix);
+  muxer_ = std::thread([this, tracks = std::move(tracks), output] {
+    OutputContainer container{};
+    JoinResult result = ChooseContainer(tracks, container, muxProgress_.cancel);
+    if (result.status == JoinStatus::kJoined) {
+      result = MuxTracks(tracks, output, container.muxer, muxProgress_);
+      muxExtension_ = container.extension;
+    }
+    muxResult_ = std::move(result);
+    muxed_.store(true);
+  });
+}
+
+void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOther) {
+  muxer_.join();
+  phase_ = Phase::kEnded;
+  if (muxResult_.status != JoinStatus::kJoined) {
+    item_.state = ItemState::kFailed;
+    item_.failure = TransferFailure{FailureCause::kCannotMux, 0, Utf8OfGbk(muxResult_.message)};
+    return;
+  }
+  const Path muxed = muxResult_.file;
+  const Path wanted = Stem(item_.request.target) + muxExtension_;
+  const std::size_t slash = wanted.rfind('/');
+  const Path directory = slash == std::string::npos ? Path() : wanted.substr(0, slash + 1);
+  const std::string name = wanted.substr(directory.size());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const Path free =
+        FreeFileName(directory, name, [&](const Path& path) { return disk_.Exists(path) || takenByOther(path); });
+    const int renamed = disk_.RenameNoReplace(muxed, free);
+    if (renamed == -EEXIST) continue;
+    if (renamed < 0) {
+      disk_.Remove(muxed);
+      item_.state = ItemState::kFailed;
+      item_.failure = NamingFailure(-renamed);
+      return;
+    }
+    for (std::size_t t = 0; t < tracks_.size(); ++t) disk_.Remove(PartPath(t));
+    disk_.Remove(NotePath());
+    item_.finalPath = free;
+    item_.state = ItemState::kDone;
+    return;
+  }
+}
+
+ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
+  ItemProgress shown;
+  shown.state = item_.state;
+  std::int64_t bytes = fetchedBefore_;
+  for (const auto& [transfer, fetch] : fetches_) {
+    if (fetch.key.empty()) bytes += tracks_[fetch.track]->state(fetch.unit).fetched;
+  }
+  // The size: known ranges, what arrived, and for the rest the mean of the
+  // units that arrived.
+  std::int64_t known = 0;
+  std::int64_t doneBytes = 0;
+  std::int64_t done = 0;
+  std::int64_t unknown = 0;
+  for (const auto& track : tracks_) {
+    for (std::size_t u = 0; u < track->units().size(); ++u) {
+      const StreamUnit& unit = track->units()[u];
+      if (unit.copyOf >= 0) continue;
+      const UnitState& state = track->state(u);
+      ++shown.piecesTotal;
+      if (state.done) {
+        ++shown.piecesDone;
+        doneBytes += state.fetched;
+        ++done;
+      } else if (unit.range) {
+        known += static_cast<std::int64_t>(unit.range->length);
+      } else {
+        ++unknown;
+      }
+    }
+  }
+  std::int64_t total = -1;
+  if (!tracks_.empty() && (unknown == 0 || done > 0)) total = known + doneBytes + (done > 0 ? doneBytes / done * unknown : 0);
+  if (phase_ == Phase::kEnded && item_.state == ItemState::kDone) total = bytes;
+  if (total >= 0) total = std::max(total, bytes);
+  speed_.Sample(bytes, now);
+  shown.figures = FiguresOf(bytes, total, speed_.BytesPerSecond());
+  if (item_.state != ItemState::kRunning) {
+    shown.figures.bytesPerSecond = 0;
+    if (item_.state != ItemState::kDone) shown.figures.secondsLeft = -1;
+  }
+  shown.muxing = phase_ == Phase::kMuxing;
+  shown.path = item_.finalPath;
+  shown.error = FailureText(item_.failure);
+  shown.retries = item_.retries;
+  return shown;
+}

@@ -22,7 +22,7 @@
 
 #include "analysis/address_rows.h"
 #include "fetch/fetch_body.h"
-#include "fetch/fetch_worker.h"
+#include "fetch/worker_threads.h"
 #include "service/extractor_store.h"
 #include "service/test_release.h"
 #include "text/gbk_literal.h"

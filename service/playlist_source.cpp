@@ -5,7 +5,7 @@
 #include "fetch/fetch_page.h"
 
 std::optional<std::string> FetchPlaylistSource::Fetch(
-    const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
+    const std::string& url, const HeaderFields& headers,
     int timeLimitSeconds) {
   // The fetch call waits through the process's one event service, which is
   // made for one waiting thread: calls take turns.

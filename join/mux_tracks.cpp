@@ -55,7 +55,7 @@ std::int64_t WriteTime(const AVFormatContext& out, const AVPacket& packet) {
 }  // namespace
 
 JoinResult RunTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, InputUse use,
-                     JoinProgress& progress) {
+                     JoinOutputRule rule, JoinProgress& progress) {
   // Problems are reported through the result; FFmpeg's own log stays quiet.
   av_log_set_level(AV_LOG_QUIET);
   if (tracks.empty()) return NothingToJoin();
@@ -82,7 +82,7 @@ JoinResult RunTracks(std::span<const JoinTrack> tracks, const Path& output, cons
   }
   JoinResult failure;
   std::unique_ptr<JoinOutput> out = JoinOutput::Start(
-      output, streams, muxer != nullptr ? muxer : readers.front()->first().muxer(), progress.cancel, failure);
+      output, streams, muxer != nullptr ? muxer : readers.front()->first().muxer(), rule, progress.cancel, failure);
   if (out == nullptr) return failure;
   // Tracks of one timeline stay in step; tracks whose times lie apart each start at zero.
   const bool together = latest - earliest <= kRunOnSlack;
@@ -141,6 +141,7 @@ JoinResult ChooseContainer(std::span<const JoinTrack> tracks, OutputContainer& c
   return JoinResult{};
 }
 
-JoinResult MuxTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, JoinProgress& progress) {
-  return RunTracks(tracks, output, muxer, InputUse::kMux, progress);
+JoinResult MuxTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, JoinProgress& progress,
+                     JoinOutputRule rule) {
+  return RunTracks(tracks, output, muxer, InputUse::kMux, rule, progress);
 }

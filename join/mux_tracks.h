@@ -37,5 +37,7 @@ JoinResult ChooseContainer(std::span<const JoinTrack> tracks, OutputContainer& c
 // streams and codecs (kMismatch names the one that does not); the tracks
 // start together where their first times lie within a second of each other,
 // else each at zero. Like JoinFiles, every piece is examined before anything
-// is written, and the output takes its name only when complete.
-JoinResult MuxTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, JoinProgress& progress);
+// is written, the output takes its name only when complete, and a file
+// already called `output` is replaced only under kReplaceExisting.
+JoinResult MuxTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, JoinProgress& progress,
+                     JoinOutputRule rule = JoinOutputRule::kKeepExisting);

@@ -96,6 +96,6 @@ PartLayout MuxedLayout(const PartLayout& layout);
 
 // What JoinFiles and MuxTracks do: every piece examined, then the tracks read
 // side by side in time order into `output`, written by `muxer` (the first
-// piece's own muxer when null).
+// piece's own muxer when null); an existing `output` is treated by `rule`.
 JoinResult RunTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, InputUse use,
-                     JoinProgress& progress);
+                     JoinOutputRule rule, JoinProgress& progress);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "analysis/link_headers.h"
+
 namespace {
 
 constexpr long kBufferBytes = 256 * 1024;
@@ -20,13 +22,8 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 curl_slist* HeaderList(std::string_view headers) {
   curl_slist* list = nullptr;
-  while (!headers.empty()) {
-    const std::size_t end = headers.find('\n');
-    std::string line(headers.substr(0, end));
-    headers = end == std::string_view::npos ? std::string_view() : headers.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) continue;
-    list = curl_slist_append(list, line.c_str());
+  for (const HeaderField& field : SplitHeaderLines(headers)) {
+    list = curl_slist_append(list, HeaderLineText(field).c_str());
   }
   return list;
 }

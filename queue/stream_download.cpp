@@ -449,7 +449,7 @@ void StreamDownload::StartMuxing() {
     OutputContainer container{};
     JoinResult result = ChooseContainer(tracks, container, muxProgress_.cancel);
     if (result.status == JoinStatus::kJoined) {
-      result = MuxTracks(tracks, output, container.muxer, muxProgress_);
+      result = MuxTracks(tracks, output, container.muxer, muxProgress_, JoinOutputRule::kReplaceExisting);
       muxExtension_ = container.extension;
     }
     muxResult_ = std::move(result);

@@ -316,7 +316,7 @@ TEST_F(JoinFilesTest, NeverReplacesAFileUnlessToldTo) {
 TEST_F(JoinFilesTest, OpensPartsReadingNothingButFiles) {
   JoinResult failure;
   const std::atomic<bool> cancel{false};
-  const std::unique_ptr<JoinInput> input = JoinInput::Open(Part("s0.ts"), cancel, failure);
+  const std::unique_ptr<JoinInput> input = JoinInput::Open(JoinPiece{Part("s0.ts")}, InputUse::kJoin, cancel, failure);
   ASSERT_NE(input, nullptr) << Utf8(failure.message);
   ASSERT_NE(input->format()->protocol_whitelist, nullptr);
   EXPECT_STREQ(input->format()->protocol_whitelist, "file");

@@ -145,3 +145,39 @@ inline std::string StreamKinds(const std::string& path) {
   }
   return kinds;
 }
+
+// What decoding a whole file gives, in one run of ffmpeg.
+struct DecodedFrames {
+  std::vector<std::string> pictures;  // checksums of the decoded pictures, in order (as FrameChecksums)
+  std::vector<std::string> sounds;    // checksums of the decoded sound frames, in order
+  std::string errors;                 // what ffmpeg said on the way; empty for a clean decode
+};
+
+inline DecodedFrames DecodeFrames(const std::string& path) {
+  const ToolRun run = RunTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v?", "-map", "0:a?", "-fps_mode",
+                               "passthrough", "-f", "framemd5", "-"});
+  DecodedFrames frames;
+  frames.errors = run.exitCode == 0 ? run.err : "exit " + std::to_string(run.exitCode) + ": " + run.err;
+  std::map<std::string, std::string> kinds;  // stream number -> "video" or "audio"
+  std::istringstream lines(run.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("#media_type ", 0) == 0) {
+      const std::size_t colon = line.find(':');
+      if (colon != std::string::npos && colon + 2 <= line.size()) {
+        kinds[line.substr(12, colon - 12)] = line.substr(colon + 2);
+      }
+      continue;
+    }
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t comma = line.find(',');
+    const std::size_t last = line.rfind(',');
+    if (comma == std::string::npos) continue;
+    const std::string kind = kinds[line.substr(0, comma)];
+    std::string sum = line.substr(last + 1);
+    while (!sum.empty() && sum.front() == ' ') sum.erase(sum.begin());
+    if (kind == "video") frames.pictures.push_back(sum);
+    if (kind == "audio") frames.sounds.push_back(sum);
+  }
+  return frames;
+}

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <thread>
+#include <map>
+#include <ostream>
+#include <sstream>
 
 #include "join/test_media_probe.h"
 #include "queue/download_queue.h"
@@ -15,6 +18,9 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 25;
+constexpr double kSoundFrame = 1024.0 / 44100;
+// Times in milliseconds round.
+constexpr double kRounding = 0.001;
 
 // A fresh directory for one test, ending in "/".
 Path FreshDirectory() {
@@ -30,52 +36,428 @@ QueueOptions QuickOptions() {
   return options;
 }
 
-DownloadItem StreamItem(const std::string& address, const Path& target, StreamKind kind = StreamKind::kHls,
-                        const Text& headers = {}) {
+StreamRequest Request(const std::string& address, StreamKind kind = StreamKind::kHls) {
+  return StreamRequest{kind, address, std::string(), StreamQuality::kBest};
+}
+
+DownloadItem StreamItem(const std::vector<StreamRequest>& requests, const Path& target, const Text& headers = {}) {
   DownloadItem item;
-  item.address = address;
+  item.address = requests.front().address;
   item.headers = headers;
   item.target = target;
-  item.streams.push_back(StreamRequest{kind, address, std::string(), StreamQuality::kBest});
+  item.streams = requests;
   return item;
 }
 
-class StreamDownloadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    media_ = FreshDirectory();
-    out_ = FreshDirectory();
-  }
-  void TearDown() override {
-    std::filesystem::remove_all(media_);
-    std::filesystem::remove_all(out_);
-  }
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
-  Path media_;
-  Path out_;
-  FileServer server_;
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+// `text` without its lines that start with one of `prefixes`.
+std::string WithoutLines(const std::string& text, const std::vector<std::string>& prefixes) {
+  std::istringstream lines(text);
+  std::string line;
+  std::string kept;
+  while (std::getline(lines, line)) {
+    bool drop = false;
+    for (const std::string& prefix : prefixes) drop = drop || line.rfind(prefix, 0) == 0;
+    if (!drop) kept += line + "\n";
+  }
+  return kept;
+}
+
+// The bytes of the media files of `folder` (playlists and manifests left out).
+std::int64_t MediaBytes(const std::string& folder) {
+  std::int64_t bytes = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".m3u8") == std::string::npos && name.find(".mpd") == std::string::npos) {
+      bytes += static_cast<std::int64_t>(entry.file_size());
+    }
+  }
+  return bytes;
+}
+
+// One form of stream, made in the test and served, and what the download
+// of it must give.
+struct StreamCase {
+  std::string name;
+  // Makes the media in the folder, serves it, and says what to download.
+  std::function<std::vector<StreamRequest>(const std::string& folder, FileServer& server, Text& headers)> arrange;
+  // Files (in the media folder) whose decoded pictures, then sound, one
+  // after another, the download must show and play.
+  std::vector<std::string> pictures;
+  std::vector<std::string> sounds;
+  std::string failure = {};  // for a stream that is refused: what the failure says; empty: it is downloaded
+  double allowedHole = kFrame;
+  // The sound reference is pieces laid end to end, whose times jump: it has
+  // no span of its own.
+  bool soundPieces = false;
+  // More to check of the server and the item once done.
+  std::function<void(const FileServer&, const ItemProgress&)> also = {};
 };
 
-TEST_F(StreamDownloadTest, HlsOverMpegTsBecomesOneMp4WithTheSameFrames) {
-  const ToolRun made = RunFfmpegIn(media_, Joined(Joined(TestRecording(3), kTestCodecs),
-                                                  {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
-                                                   "-hls_segment_filename", "s%d.ts", "index.m3u8"}));
-  ASSERT_EQ(made.exitCode, 0) << made.err;
-  const std::string base = ServeFolder(server_, media_, "/hls/");
-  DownloadQueue queue({StreamItem(base + "index.m3u8", out_ + "video.mp4")}, QuickOptions());
-  const QueueProgress result = queue.Run();
-  ASSERT_EQ(result.items.size(), 1u);
-  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
-  EXPECT_EQ(result.items[0].path, out_ + "video.mp4");
-  EXPECT_EQ(std::filesystem::directory_iterator(out_)->path().filename(), "video.mp4");
-  EXPECT_EQ(FormatName(out_ + "video.mp4"), "mov,mp4,m4a,3gp,3g2,mj2");
-  EXPECT_EQ(FrameChecksums(out_ + "video.mp4", "v"), FrameChecksums(media_ + "index.m3u8", "v"));
-  EXPECT_EQ(FrameChecksums(out_ + "video.mp4", "a"), FrameChecksums(media_ + "index.m3u8", "a"));
-  const std::vector<ProbedPacket> packets = Packets(out_ + "video.mp4");
-  EXPECT_LE(LongestHole(packets), kFrame);
-  EXPECT_EQ(result.items[0].piecesDone, 3);
-  EXPECT_EQ(result.items[0].piecesTotal, 3);
-  EXPECT_EQ(server_.RequestCount("/hls/s1.ts"), 1);
+// `names` of `folder`, their bytes one after another, into `output` there:
+// a track's init section and segments as the file they make.
+void Concatenate(const std::string& folder, const std::vector<std::string>& names, const std::string& output) {
+  std::string bytes;
+  for (const std::string& name : names) bytes += ReadText(folder + "/" + name);
+  WriteText(folder + "/" + output, bytes);
 }
+
+// The files of `folder` whose names start with `prefix`, sorted.
+std::vector<std::string> Named(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) == 0) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ffmpeg arguments that cut the recording into HLS segments in the folder.
+std::vector<std::string> Hls(double seconds, std::vector<std::string> more) {
+  return Joined(Joined(TestRecording(seconds), kTestCodecs),
+                Joined({"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod"}, more));
+}
+
+void Make(const std::string& folder, const std::vector<std::string>& arguments) {
+  const ToolRun run = RunFfmpegIn(folder, arguments);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
+std::vector<StreamCase> StreamCases() {
+  const auto plainHls = [](const std::string& folder, FileServer& server, Text&) {
+    Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+    return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+  };
+  // AES-128 with the key at /hls/key.bin, served like `key`.
+  const auto encrypted = [](ServedFile key) {
+    return [key](const std::string& folder, FileServer& server, Text&) {
+      const std::string keyBytes = DistinctBytes(16);
+      WriteText(folder + "/key.bin", keyBytes);
+      WriteText(folder + "/key.info", server.base() + "/hls/key.bin\n" + folder + "/key.bin\n");
+      Make(folder, Hls(3, {"-hls_key_info_file", "key.info", "-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+      // The reference reads the same playlist with the key from the folder
+      // (under a name ffmpeg's playlist reader opens).
+      WriteText(folder + "/key.ts", keyBytes);
+      std::string local = ReadText(folder + "/index.m3u8");
+      const std::string remote = server.base() + "/hls/key.bin";
+      for (std::size_t at = local.find(remote); at != std::string::npos; at = local.find(remote)) {
+        local.replace(at, remote.size(), "key.ts");
+      }
+      WriteText(folder + "/local.m3u8", local);
+      const std::string base = ServeFolder(server, folder, "/hls/");
+      ServedFile served = key;
+      served.body = keyBytes;
+      server.Add("/hls/key.bin", served);
+      return std::vector<StreamRequest>{Request(base + "index.m3u8")};
+    };
+  };
+  ServedFile keyWithReferer;
+  keyWithReferer.referer = "http://site.example/watch";
+  return {
+      {"HLS over MPEG-TS", plainHls, {"index.m3u8"}, {"index.m3u8"}},
+      {"master playlist with variants: the best is taken",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-map", "1:a", "-map", "0:v", "-map", "1:a", "-c:v",
+                                                "libx264", "-preset", "veryfast", "-g", "25", "-c:a", "aac", "-s:v:0", "160x120", "-b:v:0",
+                                                "100k", "-s:v:1", "320x240", "-b:v:1", "400k", "-shortest", "-f", "hls",
+                                                "-hls_time", "1", "-hls_playlist_type", "vod", "-var_stream_map",
+                                                "v:0,a:0 v:1,a:1", "-master_pl_name", "master.m3u8",
+                                                "-hls_segment_filename", "v%v_%d.ts", "v%v.m3u8"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "master.m3u8")};
+       },
+       {"v1.m3u8"},
+       {"v1.m3u8"}},
+      {"AES-128", encrypted(ServedFile{}), {"local.m3u8"}, {"local.m3u8"}, "", kFrame, false,
+       [](const FileServer& server, const ItemProgress&) {
+         EXPECT_EQ(server.RequestCount("/hls/key.bin"), 1) << "the key is fetched once";
+       }},
+      {"a key server that needs the Referer",
+       [encrypted, keyWithReferer](const std::string& folder, FileServer& server, Text& headers) {
+         headers = "Referer: http://site.example/watch\r\n";
+         return encrypted(keyWithReferer)(folder, server, headers);
+       },
+       {"local.m3u8"},
+       {"local.m3u8"}},
+      {"a key server that needs the Referer, asked without it", encrypted(keyWithReferer), {}, {},
+       "cannot use the stream's key: HTTP 403"},
+      {"fMP4 with EXT-X-MAP",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4",
+                              "-hls_segment_filename", "f%d.m4s", "index.m3u8"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"}},
+      {"byte ranges of one MPEG-TS file",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_flags", "single_file", "-hls_segment_filename", "all.ts", "index.m3u8"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"},
+       "",
+       kFrame,
+       false,
+       [](const FileServer& server, const ItemProgress&) {
+         EXPECT_EQ(server.RequestCount("/hls/all.ts"), 3) << "one request a range";
+         EXPECT_EQ(server.RangeRequestCount("/hls/all.ts"), 3);
+       }},
+      {"byte ranges of one fMP4 file",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_type", "fmp4", "-hls_flags", "single_file", "-hls_segment_filename",
+                              "all.mp4", "index.m3u8"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"},
+       "",
+       kFrame,
+       false,
+       [](const FileServer& server, const ItemProgress&) {
+         EXPECT_EQ(server.RequestCount("/hls/all.mp4"), 4) << "one request a range: the map and three segments";
+       }},
+      {"video-only variants and an audio rendition",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-c:a",
+                                                "aac", "-shortest", "-f", "hls", "-hls_time", "1",
+                                                "-hls_playlist_type", "vod", "-var_stream_map",
+                                                "v:0,agroup:sound a:0,agroup:sound,default:yes", "-master_pl_name",
+                                                "master.m3u8", "-hls_segment_filename", "p%v_%d.ts", "p%v.m3u8"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "master.m3u8")};
+       },
+       {"p0.m3u8"},
+       {"p1.m3u8"}},
+      {"DASH segment templates, picture and sound apart",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-c:a",
+                                                "aac", "-shortest", "-f", "dash", "-seg_duration", "1",
+                                                "-adaptation_sets", "id=0,streams=v id=1,streams=a", "manifest.mpd"}));
+         // The references: each representation's init section and segments as one file.
+         Concatenate(folder, Joined({"init-stream0.m4s"}, Named(folder, "chunk-stream0-")), "picture.mp4");
+         Concatenate(folder, Joined({"init-stream1.m4s"}, Named(folder, "chunk-stream1-")), "sound.mp4");
+         return std::vector<StreamRequest>{
+             Request(ServeFolder(server, folder, "/dash/") + "manifest.mpd", StreamKind::kDash)};
+       },
+       {"picture.mp4"},
+       {"sound.mp4"}},
+      {"DASH ranges of one file per representation",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-c:a",
+                                                "aac", "-shortest", "-f", "dash", "-single_file", "1", "-seg_duration",
+                                                "1", "-adaptation_sets", "id=0,streams=v id=1,streams=a",
+                                                "manifest.mpd"}));
+         return std::vector<StreamRequest>{
+             Request(ServeFolder(server, folder, "/dash/") + "manifest.mpd", StreamKind::kDash)};
+       },
+       {"manifest-stream0.mp4"},
+       {"manifest-stream1.mp4"}},
+      {"DASH one whole file per representation",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "picture.mp4"}));
+         Make(folder, Joined(TestRecording(3), {"-map", "1:a", "-c:a", "aac", "sound.m4a"}));
+         WriteText(folder + "/manifest.mpd", R"(<MPD type="static" mediaPresentationDuration="PT3S">
+  <Period>
+    <AdaptationSet mimeType="video/mp4"><Representation id="v" bandwidth="200000" codecs="avc1.64000b"
+      width="160" height="120"><BaseURL>picture.mp4</BaseURL></Representation></AdaptationSet>
+    <AdaptationSet mimeType="audio/mp4"><Representation id="a" bandwidth="64000" codecs="mp4a.40.2">
+      <BaseURL>sound.m4a</BaseURL></Representation></AdaptationSet>
+  </Period>
+</MPD>
+)");
+         return std::vector<StreamRequest>{
+             Request(ServeFolder(server, folder, "/dash/") + "manifest.mpd", StreamKind::kDash)};
+       },
+       {"picture.mp4"},
+       {"sound.m4a"}},
+      {"an advertisement before the programme, after a discontinuity",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(Joined(TestRecording(1, "160x120", "smptebars"), kTestCodecs),
+                             {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename",
+                              "ad%d.ts", "advert.m3u8"}));
+         Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "programme.m3u8"}));
+         const std::string advert = ReadText(folder + "/advert.m3u8");
+         const std::string programme = ReadText(folder + "/programme.m3u8");
+         const std::string media = WithoutLines(programme, {"#EXTM3U", "#EXT-X-VERSION", "#EXT-X-TARGET",
+                                                            "#EXT-X-MEDIA-SEQUENCE", "#EXT-X-PLAYLIST-TYPE"});
+         WriteText(folder + "/index.m3u8",
+                   WithoutLines(advert, {"#EXT-X-ENDLIST"}) + "#EXT-X-DISCONTINUITY\n" + media);
+         std::string all = ReadText(folder + "/ad0.ts");
+         for (const char* segment : {"s0.ts", "s1.ts", "s2.ts"}) all += ReadText(folder + "/" + segment);
+         WriteText(folder + "/all.ts", all);
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {"advert.m3u8", "programme.m3u8"},
+       {"all.ts"},
+       "",
+       kFrame + kSoundFrame,
+       true},
+      {"segments without an extension, and disguised as pictures",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_filename", "seg%d", "index.m3u8"}));
+         std::filesystem::rename(folder + "/seg1", folder + "/seg1.jpg");
+         WriteText(folder + "/index.m3u8", [&] {
+           std::string text = ReadText(folder + "/index.m3u8");
+           text.replace(text.find("seg1\n"), 5, "seg1.jpg\n");
+           return text;
+         }());
+         ServedFile picture;
+         picture.contentType = "image/jpeg";
+         const std::string base = ServeFolder(server, folder, "/hls/", picture);
+         // The reference (ffmpeg's playlist reader opens no such names): the segments as one file.
+         Concatenate(folder, {"seg0", "seg1.jpg", "seg2"}, "all.ts");
+         return std::vector<StreamRequest>{Request(base + "index.m3u8")};
+       },
+       {"all.ts"},
+       {"all.ts"}},
+      {"300 segments",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(TestRecording(12, "64x48"),
+                             {"-c:v", "libx264", "-preset", "veryfast", "-g", "1", "-c:a", "aac", "-shortest", "-f", "hls", "-hls_time",
+                              "0.04", "-hls_playlist_type", "vod", "-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"}},
+      {"a segment that fails twice, then arrives",
+       [plainHls](const std::string& folder, FileServer& server, Text& headers) {
+         std::vector<StreamRequest> requests = plainHls(folder, server, headers);
+         ServedFile failing;
+         failing.body = ReadText(folder + "/s1.ts");
+         failing.failures = 2;
+         server.Add("/hls/s1.ts", failing);
+         return requests;
+       },
+       {"index.m3u8"},
+       {"index.m3u8"},
+       "",
+       kFrame,
+       false,
+       [](const FileServer& server, const ItemProgress& item) {
+         EXPECT_EQ(server.RequestCount("/hls/s1.ts"), 3);
+         EXPECT_EQ(item.retries, 2);
+       }},
+      {"a live playlist",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Joined(Joined(TestRecording(3), kTestCodecs),
+                             {"-f", "hls", "-hls_time", "1", "-hls_list_size", "0", "-hls_segment_filename", "s%d.ts",
+                              "index.m3u8"}));
+         WriteText(folder + "/index.m3u8", WithoutLines(ReadText(folder + "/index.m3u8"), {"#EXT-X-ENDLIST"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {},
+       {},
+       "the stream is live (still growing); only finished streams are downloaded"},
+      {"a SAMPLE-AES playlist",
+       [plainHls](const std::string& folder, FileServer& server, Text& headers) {
+         std::vector<StreamRequest> requests = plainHls(folder, server, headers);
+         std::string text = ReadText(folder + "/index.m3u8");
+         text.insert(text.find("#EXTINF"), "#EXT-X-KEY:METHOD=SAMPLE-AES,URI=\"skd://key\",KEYFORMAT=\"identity\"\n");
+         server.Add("/hls/index.m3u8", ServedFile{text});
+         return requests;
+       },
+       {},
+       {},
+       "the stream is protected by SAMPLE-AES, which cannot be downloaded"},
+  };
+}
+
+// Rows print as their names.
+void PrintTo(const StreamCase& row, std::ostream* out) { *out << row.name; }
+
+class StreamForms : public ::testing::TestWithParam<StreamCase> {};
+
+// Each form of stream, downloaded whole, is one video with the frames of the
+// stream; a form that cannot be downloaded is refused, saying why.
+TEST_P(StreamForms, DownloadedAsOneVideoWithTheSameFrames) {
+  {
+    const StreamCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    const Path media = FreshDirectory();
+    const Path out = FreshDirectory();
+    FileServer server;
+    Text headers;
+    const std::vector<StreamRequest> requests = c.arrange(media, server, headers);
+    if (::testing::Test::HasFatalFailure()) return;
+    DownloadQueue queue({StreamItem(requests, out + "video.mp4", headers)}, QuickOptions());
+    const QueueProgress result = queue.Run();
+    ASSERT_EQ(result.items.size(), 1u);
+    const ItemProgress& item = result.items[0];
+    if (!c.failure.empty()) {
+      EXPECT_EQ(item.state, ItemState::kFailed);
+      EXPECT_EQ(item.error, c.failure);
+      EXPECT_TRUE(std::filesystem::is_empty(out)) << "nothing is left of a refused stream";
+    } else {
+      ASSERT_EQ(item.state, ItemState::kDone) << item.error;
+      EXPECT_EQ(item.path, out + "video.mp4");
+      EXPECT_EQ(std::vector<std::string>{"video.mp4"}, [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) names.push_back(entry.path().filename());
+        return names;
+      }()) << "the part files and the note are gone";
+      EXPECT_EQ(FormatName(item.path), "mov,mp4,m4a,3gp,3g2,mj2");
+      EXPECT_EQ(StreamKinds(item.path), "video,audio");
+      std::map<std::string, DecodedFrames> decoded;  // each reference decoded once
+      const auto reference = [&](const std::string& name) -> const DecodedFrames& {
+        auto found = decoded.find(name);
+        if (found == decoded.end()) found = decoded.emplace(name, DecodeFrames(media + name)).first;
+        return found->second;
+      };
+      std::vector<std::string> pictures;
+      std::vector<std::string> sounds;
+      double span = 0;
+      for (const std::string& name : c.pictures) {
+        const std::vector<std::string>& sums = reference(name).pictures;
+        pictures.insert(pictures.end(), sums.begin(), sums.end());
+        span += Span(Packets(media + name));
+      }
+      double soundSpan = 0;
+      for (const std::string& name : c.sounds) {
+        const std::vector<std::string>& sums = reference(name).sounds;
+        sounds.insert(sounds.end(), sums.begin(), sums.end());
+        if (!c.soundPieces) soundSpan += Span(Packets(media + name));
+      }
+      if (c.sounds != c.pictures) span = std::max(span, soundSpan);
+      ASSERT_FALSE(pictures.empty());
+      const DecodedFrames got = DecodeFrames(item.path);
+      EXPECT_EQ(got.pictures, pictures);
+      EXPECT_EQ(got.sounds, sounds);
+      EXPECT_EQ(got.errors, "");
+      const std::vector<ProbedPacket> packets = Packets(item.path);
+      EXPECT_LE(LongestHole(packets), c.allowedHole + kRounding);
+      EXPECT_NEAR(Span(packets), span, kFrame + kRounding);
+      EXPECT_LE(item.figures.bytes, MediaBytes(media)) << "nothing is fetched twice";
+      EXPECT_EQ(item.piecesDone, item.piecesTotal);
+      if (c.also) c.also(server, item);
+    }
+    std::filesystem::remove_all(media);
+    std::filesystem::remove_all(out);
+  }
+}
+
+// "HLS over MPEG-TS" as "HLS_over_MPEG_TS".
+std::string RowName(const ::testing::TestParamInfo<StreamCase>& info) {
+  std::string name;
+  for (const char c : info.param.name) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamForms, ::testing::ValuesIn(StreamCases()), RowName);
 
 }  // namespace

@@ -19,8 +19,9 @@ inline std::vector<std::string> TestRecording(double seconds, const std::string&
           "-f", "lavfi", "-i", "sine=frequency=440:duration=" + length + ":sample_rate=44100"};
 }
 
-// H.264 with a key frame each second and AAC.
-inline const std::vector<std::string> kTestCodecs = {"-c:v", "libx264", "-g", "25", "-c:a", "aac", "-shortest"};
+// H.264 with a key frame each second (fast to make) and AAC.
+inline const std::vector<std::string> kTestCodecs = {"-c:v", "libx264", "-preset", "veryfast", "-g", "25",
+                                                     "-c:a", "aac", "-shortest"};
 
 // Runs ffmpeg quietly with `arguments` in the folder `folder`; the run.
 inline ToolRun RunFfmpegIn(const std::string& folder, std::vector<std::string> arguments) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <thread>
 
 #include "join/test_media_probe.h"
 #include "queue/download_queue.h"
@@ -459,5 +460,144 @@ std::string RowName(const ::testing::TestParamInfo<StreamCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, StreamForms, ::testing::ValuesIn(StreamCases()), RowName);
+
+}  // namespace
+
+namespace {
+
+// Six segments of one recording, served; the tests take what arrived and
+// go on.
+class StreamResume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    media_ = FreshDirectory();
+    out_ = FreshDirectory();
+    const ToolRun made = RunFfmpegIn(media_, Hls(6, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    base_ = ServeFolder(server_, media_, "/hls/");
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(media_);
+    std::filesystem::remove_all(out_);
+  }
+
+  DownloadItem Item() const { return StreamItem({Request(base_ + "index.m3u8")}, out_ + "video.mp4"); }
+  // Serves segment `name` again as it is, or as `file` says.
+  void Serve(const std::string& name, ServedFile file = ServedFile{}) {
+    file.body = ReadText(media_ + name);
+    server_.Add("/hls/" + name, file);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out_)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  void ExpectTheWholeVideo() {
+    const DecodedFrames got = DecodeFrames(out_ + "video.mp4");
+    const DecodedFrames want = DecodeFrames(media_ + "index.m3u8");
+    EXPECT_EQ(got.pictures, want.pictures);
+    EXPECT_EQ(got.sounds, want.sounds);
+    EXPECT_EQ(got.errors, "");
+    EXPECT_LE(LongestHole(Packets(out_ + "video.mp4")), kFrame + kRounding);
+  }
+
+  Path media_;
+  Path out_;
+  std::string base_;
+  FileServer server_;
+};
+
+TEST_F(StreamResume, AFailedStreamKeepsWhatArrivedAndALaterQueueFetchesOnlyTheRest) {
+  ServedFile gone;
+  gone.status = 404;
+  Serve("s3.ts", gone);
+  {
+    DownloadQueue queue({Item()}, QuickOptions());
+    const QueueProgress result = queue.Run();
+    EXPECT_EQ(result.items[0].state, ItemState::kFailed);
+    EXPECT_EQ(result.items[0].error, "HTTP 404");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"video.mp4.part", "video.mp4.part.pieces"}));
+  // The part file plays as far as it got: the segments before the missing one.
+  EXPECT_GE(DecodeFrames(out_ + "video.mp4.part").pictures.size(), 3u * 25u);
+  Serve("s3.ts");
+  DownloadQueue again({Item()}, QuickOptions());
+  const QueueProgress result = again.Run();
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  EXPECT_EQ(Names(), std::vector<std::string>{"video.mp4"});
+  for (const char* name : {"/hls/s0.ts", "/hls/s1.ts", "/hls/s2.ts"}) {
+    EXPECT_EQ(server_.RequestCount(name), 1) << name << " arrived the first time and is not fetched again";
+  }
+  ExpectTheWholeVideo();
+}
+
+// Options under which a segment that keeps failing is tried on and on.
+QueueOptions Patient() {
+  QueueOptions options = QuickOptions();
+  options.tries = 1000000;
+  return options;
+}
+
+// A segment that fails until served again.
+ServedFile Failing() {
+  ServedFile file;
+  file.failures = 1000000;
+  return file;
+}
+
+TEST_F(StreamResume, ACancelledStreamIsTakenUpWhereItStopped) {
+  for (const char* name : {"s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name, Failing());
+  {
+    DownloadQueue queue({Item()}, Patient());
+    std::thread cancelling([&] {
+      while (queue.Progress().items[0].piecesDone < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      queue.Cancel();
+    });
+    const QueueProgress result = queue.Run();
+    cancelling.join();
+    EXPECT_EQ(result.items[0].state, ItemState::kCancelled);
+    EXPECT_EQ(result.items[0].piecesDone, 2);
+    EXPECT_EQ(result.items[0].piecesTotal, 6);
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"video.mp4.part", "video.mp4.part.pieces"}));
+  for (const char* name : {"s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name);
+  DownloadQueue again({Item()}, QuickOptions());
+  const QueueProgress result = again.Run();
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  EXPECT_EQ(server_.RequestCount("/hls/s0.ts"), 1);
+  EXPECT_EQ(server_.RequestCount("/hls/s1.ts"), 1);
+  ExpectTheWholeVideo();
+}
+
+TEST_F(StreamResume, PausedStreamGoesOnWhenResumed) {
+  for (const char* name : {"s1.ts", "s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name, Failing());
+  DownloadQueue queue({Item()}, Patient());
+  QueueProgress result;
+  std::thread running([&] { result = queue.Run(); });
+  while (queue.Progress().items[0].piecesDone < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  queue.Pause();
+  while (!queue.Progress().paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(queue.Progress().items[0].state, ItemState::kRunning);
+  const int asked = server_.RequestCount("/hls/s1.ts");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(server_.RequestCount("/hls/s1.ts"), asked) << "nothing is fetched while paused";
+  for (const char* name : {"s1.ts", "s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name);
+  queue.Resume();
+  running.join();
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  ExpectTheWholeVideo();
+}
+
+TEST_F(StreamResume, ProgressCountsSegmentsAndBytesOverTheWholeStream) {
+  DownloadQueue queue({Item()}, QuickOptions());
+  const QueueProgress result = queue.Run();
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  EXPECT_EQ(result.items[0].piecesDone, 6);
+  EXPECT_EQ(result.items[0].piecesTotal, 6);
+  EXPECT_EQ(result.items[0].figures.bytes, MediaBytes(media_));
+  EXPECT_EQ(result.items[0].figures.total, result.items[0].figures.bytes);
+  EXPECT_EQ(result.total.bytes, result.items[0].figures.bytes);
+}
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "fetch/fetch_worker.h"
+#include "fetch/worker_threads.h"
 #include "fetch/test_http_server.h"
 
 namespace {

@@ -14,8 +14,8 @@
 #include "analysis/answer_page.h"
 #include "analysis/test_answer_page.h"
 #include "fetch/fetch_page.h"
-#include "fetch/fetch_worker.h"
 #include "fetch/test_http_server.h"
+#include "fetch/worker_threads.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <string>
 #include <thread>
 
+#include "fetch/fetch_client.h"
 #include "fetch/fetch_page.h"
-#include "fetch/fetch_worker.h"
 #include "fetch/test_http_server.h"
+#include "fetch/worker_threads.h"
 #include "platform/ui_services.h"
 #include "text/bytes.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "fetch/fetch_record.h"
-#include "fetch/fetch_worker.h"
+#include "fetch/worker_threads.h"
 #include "platform/system.h"
 #include "platform/ui_services.h"
 #include "text/bytes.h"

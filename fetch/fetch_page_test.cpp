@@ -9,8 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include "fetch/fetch_worker.h"
+#include "fetch/fetch_client.h"
 #include "fetch/test_http_server.h"
+#include "fetch/worker_threads.h"
 #include "platform/ui_services.h"
 #include "text/bytes.h"
 #include "text/code_page.h"

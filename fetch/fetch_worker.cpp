@@ -3,94 +3,19 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
-#include <exception>
-#include <thread>
 #include <vector>
 
-#include "text/huge_pages.h"
+#include "fetch/client_state.h"
 #include "fetch/fetch_route.h"
 #include "fetch/request_headers.h"
 #include "fetch/request_plan.h"
 #include "text/bytes.h"
-#include "text/text_search.h"
+#include "text/huge_pages.h"
 
 namespace {
-
-// The process-wide client state: the library's global set-up and the cookie
-// store every request may share, locked because workers are threads. Made on
-// first use and never destroyed, since a worker given up on may still be
-// running while the process ends.
-class ClientState {
- public:
-  static ClientState& Get() {
-    static ClientState* const state = new ClientState();
-    return *state;
-  }
-
-  bool ready() const { return share_ != nullptr; }
-  CURLSH* share() const { return share_; }
-
-  void SetCertificateFile(std::string file) {
-    std::lock_guard<std::mutex> lock(settings_);
-    certificateFile_ = std::move(file);
-  }
-  std::string CertificateFile() {
-    std::lock_guard<std::mutex> lock(settings_);
-    return certificateFile_;
-  }
-
- private:
-  ClientState() {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
-    CURLSH* share = curl_share_init();
-    if (share == nullptr) return;
-    curl_share_setopt(share, CURLSHOPT_LOCKFUNC, &ClientState::Lock);
-    curl_share_setopt(share, CURLSHOPT_UNLOCKFUNC, &ClientState::Unlock);
-    curl_share_setopt(share, CURLSHOPT_USERDATA, this);
-    if (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
-      curl_share_cleanup(share);
-      return;
-    }
-    share_ = share;
-  }
-
-  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
-    static_cast<ClientState*>(user)->locks_[Index(data)].lock();
-  }
-  static void Unlock(CURL*, curl_lock_data data, void* user) {
-    static_cast<ClientState*>(user)->locks_[Index(data)].unlock();
-  }
-  static std::size_t Index(curl_lock_data data) {
-    const auto index = static_cast<std::size_t>(data);
-    return index < kLocks ? index : 0;
-  }
-
-  static constexpr std::size_t kLocks = CURL_LOCK_DATA_LAST;
-  std::mutex locks_[kLocks];
-  CURLSH* share_ = nullptr;
-  std::mutex settings_;
-  std::string certificateFile_;
-};
-
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
-struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
-using MultiHandle = std::unique_ptr<CURLM, MultiDeleter>;
-using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
 // A body larger than this is not reserved in advance on the word of its
 // Content-Length; it grows as it arrives.
@@ -167,7 +92,10 @@ std::size_t TakeBody(Reception& reception, const char* data, std::size_t length)
   if (!reception.bodyReserved) {
     reception.bodyReserved = true;
     curl_off_t expected = -1;
-    if (curl_easy_getinfo(reception.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK &&
+    const bool announced =
+        curl_easy_getinfo(reception.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK;
+    reception.job->expected.store(announced && expected >= 0 ? expected : -1, std::memory_order_relaxed);
+    if (announced &&
         expected > 0 && expected <= kLargestReserve && expected <= reception.bodyLimit) {
       try {
         reception.body.reserve(static_cast<std::size_t>(expected));
@@ -176,7 +104,10 @@ std::size_t TakeBody(Reception& reception, const char* data, std::size_t length)
       }
     }
   }
-  if (Append(reception.body, data, length)) return length;
+  if (Append(reception.body, data, length)) {
+    reception.job->received.store(static_cast<std::int64_t>(reception.body.size()), std::memory_order_relaxed);
+    return length;
+  }
   return Stop(reception, "out of memory for the answer; it is cut short", false);
 }
 
@@ -206,42 +137,8 @@ int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<FetchJob*>(user)->Abandoned() ? 1 : 0;
 }
 
-// True when some line of the header block starts with `name` and a colon.
-bool HasHeaderLine(const std::vector<std::string>& lines, std::string_view name) {
-  return std::any_of(lines.begin(), lines.end(), [name](const std::string& line) {
-    return line.size() > name.size() && line[name.size()] == ':' &&
-           FragmentAt(line, 0, name, true);
-  });
-}
-
-// The header text as the client's list of lines. Lines end at "\n" with one
-// "\r" before it dropped, and empty lines are left out. A line with nothing
-// but blanks after its colon is passed so that it is sent empty rather than
-// taken as a request to drop the header. Defaults of the client's own that the
-// text does not ask for (Accept, the form Content-Type, Expect) are switched off.
-HeaderList HeaderLines(std::string_view text, bool post) {
-  std::vector<std::string> lines;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (line.empty()) continue;
-    std::string entry(line);
-    const std::size_t colon = entry.find(':');
-    if (colon != std::string::npos &&
-        entry.find_first_not_of(' ', colon + 1) == std::string::npos) {
-      entry.resize(colon);
-      entry += ';';
-    }
-    lines.push_back(std::move(entry));
-  }
-  const bool accept = HasHeaderLine(lines, "Accept");
-  const bool contentType = HasHeaderLine(lines, "Content-Type");
-  if (!accept) lines.emplace_back("Accept:");
-  if (post && !contentType) lines.emplace_back("Content-Type:");
-  lines.emplace_back("Expect:");
-
+// The header lines as the client's list; empty when memory runs out.
+HeaderList HeaderListOf(const std::vector<std::string>& lines) {
   curl_slist* list = nullptr;
   for (const std::string& line : lines) {
     curl_slist* longer = curl_slist_append(list, line.c_str());
@@ -375,7 +272,8 @@ Results Execute(const FetchRecord& record, FetchJob& job) {
   if (!easy) return Failed("the HTTP client could not start");
   // The program's own service over its socket; a shared one with its token.
   const std::optional<FetchRoute> route = FetchRouteFor(plan.url);
-  HeaderList headers = HeaderLines(route ? plan.headers + "\r\n" + route->headerLines : plan.headers, plan.post);
+  HeaderList headers =
+      HeaderListOf(ClientHeaderLines(route ? plan.headers + "\r\n" + route->headerLines : plan.headers, plan.post));
   if (!headers) return Failed("out of memory for the request headers");
   Reception reception;
   reception.job = &job;
@@ -437,113 +335,3 @@ void FetchWorker(std::shared_ptr<FetchJob> job) {
   record.clear();
   job->Finish();
 }
-
-namespace {
-
-// The threads StartFetchWorker has started and not yet joined. A thread whose
-// run has ended is joined at the next start or count, so that none lingers and
-// a count of 0 means every one has fully gone. Made on first use and never
-// destroyed: a thread given up on may still be running while the process ends;
-// at the exit every one is told to stop and given a moment to do so.
-class WorkerThreads {
- public:
-  static WorkerThreads& Get() {
-    static WorkerThreads* const threads = [] {
-      // The client's libraries set up their own exit work when they start:
-      // started first, theirs runs after ours, once every worker is gone.
-      ClientState::Get();
-      auto* made = new WorkerThreads();
-      std::atexit([] { Get().Stop(kExitWaitMs); });
-      return made;
-    }();
-    return *threads;
-  }
-
-  bool Start(std::shared_ptr<FetchJob> job) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    JoinEnded();
-    if (stopped_) return false;
-    try {
-      threads_.reserve(threads_.size() + 1);
-      auto ended = std::make_shared<std::atomic<bool>>(false);
-      std::thread thread([this, job, ended]() mutable {
-        FetchWorker(std::move(job));
-        {
-          std::lock_guard<std::mutex> lock(mutex_);
-          ended->store(true, std::memory_order_release);
-        }
-        endedOne_.notify_all();
-      });
-      threads_.push_back(Worker{std::move(thread), std::move(job), std::move(ended)});
-    } catch (const std::exception&) {  // no thread, or no memory to keep it
-      return false;
-    }
-    return true;
-  }
-
-  int Running() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    JoinEnded();
-    return static_cast<int>(threads_.size());
-  }
-
-  // Abandons every job and joins the threads that end within `timeoutMs`;
-  // the others are let go. With `final`, no thread starts afterwards.
-  int Stop(int timeoutMs, bool final = true) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (final) stopped_ = true;
-    for (Worker& worker : threads_) worker.job->Abandon();
-    endedOne_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
-      return std::all_of(threads_.begin(), threads_.end(),
-                         [](const Worker& worker) { return worker.ended->load(std::memory_order_acquire); });
-    });
-    JoinEnded();
-    if (final) {
-      for (Worker& worker : threads_) worker.thread.detach();
-      const int left = static_cast<int>(threads_.size());
-      threads_.clear();
-      return left;
-    }
-    return static_cast<int>(threads_.size());
-  }
-
- private:
-  static constexpr int kExitWaitMs = 2000;
-
-  struct Worker {
-    std::thread thread;
-    std::shared_ptr<FetchJob> job;
-    std::shared_ptr<std::atomic<bool>> ended;
-  };
-
-  void JoinEnded() {
-    auto ended = std::partition(threads_.begin(), threads_.end(), [](const Worker& worker) {
-      return !worker.ended->load(std::memory_order_acquire);
-    });
-    for (auto worker = ended; worker != threads_.end(); ++worker) worker->thread.join();
-    threads_.erase(ended, threads_.end());
-  }
-
-  std::mutex mutex_;
-  std::condition_variable endedOne_;
-  std::vector<Worker> threads_;
-  bool stopped_ = false;
-};
-
-}  // namespace
-
-bool StartFetchWorker(std::shared_ptr<FetchJob> job) { return WorkerThreads::Get().Start(std::move(job)); }
-
-void ClearFetchCookies() {
-  ClientState& client = ClientState::Get();
-  if (!client.ready()) return;
-  EasyHandle easy(curl_easy_init());
-  if (!easy || curl_easy_setopt(easy.get(), CURLOPT_SHARE, client.share()) != CURLE_OK) return;
-  curl_easy_setopt(easy.get(), CURLOPT_COOKIELIST, "ALL");
-}
-
-int RunningFetchWorkers() { return WorkerThreads::Get().Running(); }
-
-int StopFetchWorkers(int timeoutMs) { return WorkerThreads::Get().Stop(timeoutMs, false); }
-
-void SetFetchCertificateFile(std::string file) { ClientState::Get().SetCertificateFile(std::move(file)); }

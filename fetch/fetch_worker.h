@@ -31,6 +31,11 @@ class FetchJob {
   // Written by the worker before Finish(), read by the caller after it: why
   // the request failed or its body is cut short, in English; empty otherwise.
   std::string failure;
+  // Written by the worker as the body arrives, read from any thread to show
+  // progress: the body bytes of the latest response so far, and the length
+  // it announced (-1 when it announced none).
+  std::atomic<std::int64_t> received{0};
+  std::atomic<std::int64_t> expected{-1};
 
   // True once the worker has written its results back (acquire).
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
@@ -66,26 +71,3 @@ class FetchJob {
 // the process-wide cookie store. Meant as a thread's entry; the job's
 // Finish() is called at the end, and nothing is written back once abandoned.
 void FetchWorker(std::shared_ptr<FetchJob> job);
-
-// Starts FetchWorker(job) on a new thread of its own, which is joined once
-// its run has ended (at a later start or count); false when no thread could
-// be started.
-bool StartFetchWorker(std::shared_ptr<FetchJob> job);
-
-// Empties the process-wide cookie store.
-void ClearFetchCookies();
-
-// How many threads started by StartFetchWorker have not yet ended; those that
-// have are joined first, so 0 means every one has fully gone.
-int RunningFetchWorkers();
-
-// Tells every running worker to stop and joins each one that ends within
-// `timeoutMs`; the number still running. The same runs by itself when the
-// process exits (for at most 2 s, after which no worker starts and those left
-// end with the process), so that no worker is inside the HTTP client while
-// the process takes its libraries down.
-int StopFetchWorkers(int timeoutMs);
-
-// The file of certificates that TLS servers are verified against; empty (the
-// default) is the system's certificate store.
-void SetFetchCertificateFile(std::string file);

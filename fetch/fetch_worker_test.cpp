@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "fetch/fetch_client.h"
 #include "fetch/test_http_server.h"
 #include "text/bytes.h"
 

@@ -1,5 +1,6 @@
 #include "fetch/request_headers.h"
 
+#include <algorithm>
 #include <string>
 
 #include "text/delimiters.h"
@@ -65,4 +66,39 @@ Text ResponseCookieText(std::string_view rawHeaders) {
   }
   CloseFile(lines);
   return cookies;
+}
+
+namespace {
+
+// True when some line starts with `name` (any case) and a colon.
+bool HasHeaderLine(const std::vector<std::string>& lines, std::string_view name) {
+  return std::any_of(lines.begin(), lines.end(), [name](const std::string& line) {
+    return line.size() > name.size() && line[name.size()] == ':' && FragmentAt(line, 0, name, true);
+  });
+}
+
+}  // namespace
+
+std::vector<std::string> ClientHeaderLines(std::string_view text, bool post) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) continue;
+    std::string entry(line);
+    const std::size_t colon = entry.find(':');
+    if (colon != std::string::npos && entry.find_first_not_of(' ', colon + 1) == std::string::npos) {
+      entry.resize(colon);
+      entry += ';';
+    }
+    lines.push_back(std::move(entry));
+  }
+  const bool accept = HasHeaderLine(lines, "Accept");
+  const bool contentType = HasHeaderLine(lines, "Content-Type");
+  if (!accept) lines.emplace_back("Accept:");
+  if (post && !contentType) lines.emplace_back("Content-Type:");
+  lines.emplace_back("Expect:");
+  return lines;
 }

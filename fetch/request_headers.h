@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "text/text.h"
 
@@ -33,3 +35,11 @@ Text CompleteRequestHeaders(std::string_view headers, std::string_view address,
 // up to its first ";", followed by ";". For example "a=1;b=2;". Empty when
 // there is none.
 Text ResponseCookieText(std::string_view rawHeaders);
+
+// The header text as the lines handed to the HTTP client. Lines end at "\n"
+// with one "\r" before it dropped, and empty lines are left out. A line with
+// nothing but blanks after its colon becomes "Name;", so that it is sent
+// empty rather than taken as a request to drop the header. Lines that switch
+// off the client's own defaults the text does not ask for follow: "Accept:",
+// for a POST "Content-Type:", and "Expect:".
+std::vector<std::string> ClientHeaderLines(std::string_view text, bool post);

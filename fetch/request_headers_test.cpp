@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,32 @@ TEST(RequestHeaders, GathersResponseCookies) {
   };
   for (const auto& [headers, cookies] : cases) {
     EXPECT_EQ(ResponseCookieText(headers), cookies) << headers;
+  }
+}
+
+TEST(RequestHeaders, HandsTheClientItsLines) {
+  struct Row {
+    const char* name;
+    std::string text;
+    bool post;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"nothing: the client's defaults off", "", false, {"Accept:", "Expect:"}},
+      {"a POST also keeps the form type off", "", true, {"Accept:", "Content-Type:", "Expect:"}},
+      {"lines split at LF, one CR dropped", "A: 1\r\nB: 2\nC: 3", false, {"A: 1", "B: 2", "C: 3", "Accept:", "Expect:"}},
+      {"empty lines left out", "\r\n\nA: 1\r\n\r\n", false, {"A: 1", "Accept:", "Expect:"}},
+      {"an empty value is sent empty", "X-Empty:   \r\n", false, {"X-Empty;", "Accept:", "Expect:"}},
+      {"an Accept of its own, any case", "accept: */*\r\n", false, {"accept: */*", "Expect:"}},
+      {"Accept-Language is not Accept", "Accept-Language: en\r\n", false,
+       {"Accept-Language: en", "Accept:", "Expect:"}},
+      {"a Content-Type of its own", "Content-Type: text/plain\r\n", true,
+       {"Content-Type: text/plain", "Accept:", "Expect:"}},
+      {"a line without colon goes as it is", "garbage\r\n", false, {"garbage", "Accept:", "Expect:"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ClientHeaderLines(row.text, row.post), row.lines);
   }
 }
 

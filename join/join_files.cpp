@@ -16,7 +16,7 @@ extern "C" {
 
 #include "join/join_input.h"
 #include "join/join_output.h"
-#include "merge/merge_message.h"
+#include "platform/error_reason.h"
 #include "text/code_page.h"
 
 namespace {

@@ -15,7 +15,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include "merge/merge_message.h"
+#include "platform/error_reason.h"
 #include "text/code_page.h"
 
 namespace {

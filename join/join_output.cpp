@@ -13,7 +13,7 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
-#include "merge/merge_message.h"
+#include "platform/error_reason.h"
 #include "platform/no_replace.h"
 #include "text/code_page.h"
 

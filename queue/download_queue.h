@@ -19,6 +19,7 @@
 
 #include "platform/system.h"
 #include "queue/queue_disk.h"
+#include "queue/transfer_figures.h"
 #include "text/text.h"
 
 struct DownloadItem {
@@ -47,14 +48,6 @@ enum class ItemState {
   kDone,       // complete under `path`
   kFailed,     // stopped; `error` names the cause; what arrived is kept
   kCancelled,  // stopped by Cancel; what arrived is kept
-};
-
-// Bytes, speed and time left of one range, one item or the whole queue.
-struct TransferFigures {
-  std::int64_t bytes = 0;       // arrived so far
-  std::int64_t total = -1;      // -1 while unknown
-  double bytesPerSecond = 0;    // over the last second or so
-  double secondsLeft = -1;      // -1 while unknown
 };
 
 struct RangeProgress {

@@ -16,12 +16,12 @@
 #include <string>
 
 #include "analysis/answer_page.h"
-#include "app/queue/queue_command.h"
 #include "app/ripple_client/ripple_start.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_state.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
+#include "exports/clipboard_texts.h"
 #include "platform/ui_services.h"
 #include "text/code_page.h"
 
@@ -31,6 +31,8 @@ namespace {
 constexpr std::string_view kEmptyAddressMessage = "\xC7\xEB\xCA\xE4\xC8\xEB\xB5\xD8\xD6\xB7\xC5\xB6";
 
 constexpr int kTrimPeriodMs = 5;
+// The results list's address column, "下载地址".
+constexpr int kAddressColumn = 2;
 
 // Says which links of the answer were left out, and why (GBK).
 Text RefusedLinksMessage(const std::vector<RefusedLink>& refused) {
@@ -133,6 +135,9 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     const std::vector<AddressRow> selected = SelectedRows();
     SetClipboardText(selected.empty() ? Text() : CurlCommandText(selected.front()));
   });
+  connect(listMenu_->addAction(QStringLiteral("更新解析器")), &QAction::triggered, this, [this] {
+    if (updateExtractorCommand_) updateExtractorCommand_();
+  });
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -199,7 +204,7 @@ void MainWindow::SetBusy(bool busy) {
   }
 }
 
-void MainWindow::CopyAddress() { SetClipboardText(CellText(SelectedRow(), 2)); }
+void MainWindow::CopyAddress() { SetClipboardText(SelectedAddress()); }
 
 void MainWindow::ShowListMenu(const QPoint& globalPosition) {
   QAction* chosen = listMenu_->exec(globalPosition + QPoint(3, 3));
@@ -210,6 +215,13 @@ std::vector<AddressRow> MainWindow::SelectedRows() const {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
   return {rows_[static_cast<std::size_t>(row)]};
+}
+
+Text MainWindow::SelectedAddress() const { return CellText(SelectedRow(), kAddressColumn); }
+
+Text MainWindow::SelectedHeaders() const {
+  const std::vector<AddressRow> selected = SelectedRows();
+  return selected.empty() ? Text() : selected.front().headers;
 }
 
 int MainWindow::SelectedRow() const {

@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 8);
+  ASSERT_EQ(items.size(), 9);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
@@ -91,6 +91,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_EQ(items[5]->text(), QStringLiteral("复制全部地址"));
   EXPECT_EQ(items[6]->text(), QStringLiteral("导出列表…"));
   EXPECT_EQ(items[7]->text(), QStringLiteral("复制为 curl 命令"));
+  EXPECT_EQ(items[8]->text(), QStringLiteral("更新解析器"));
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
 
@@ -244,6 +245,11 @@ TEST_F(MainWindowTest, DownloadAndExportItemsGetTheRowsWithTheirHeaders) {
   items[7]->trigger();  // 复制为 curl 命令
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             QStringLiteral("curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
+  int updates = 0;
+  items[8]->trigger();  // 更新解析器, before the program sets it
+  window.SetUpdateExtractorCommand([&updates] { ++updates; });
+  items[8]->trigger();
+  EXPECT_EQ(updates, 1);
 }
 
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {
@@ -261,6 +267,28 @@ TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {
   window.ShowListMenu(pointer);
   EXPECT_EQ(openedAt, pointer + QPoint(3, 3));
   EXPECT_EQ(merges, 1);
+}
+
+TEST_F(MainWindowTest, SelectedAddressIsColumnTwoOfTheSelectedRow) {
+  MainWindow window;
+  QTreeWidget* list = window.resultsList();
+  for (int row = 0; row < 4; ++row) {
+    const QString n = QString::number(row + 1);
+    list->addTopLevelItem(new QTreeWidgetItem({n, QStringLiteral("标题") + n, QStringLiteral("http://v/") + n}));
+  }
+  EXPECT_EQ(window.SelectedAddress(), "");  // no row selected
+  const struct {
+    int row;
+    std::string address;
+  } cases[] = {{2, "http://v/3"}, {0, "http://v/1"}, {3, "http://v/4"}};
+  for (const auto& one : cases) {
+    list->topLevelItem(one.row)->setSelected(true);
+    EXPECT_EQ(window.SelectedAddress(), one.address) << "row " << one.row;
+    list->clearSelection();
+  }
+  list->topLevelItem(1)->setText(2, QStringLiteral("http://v/中文"));
+  list->topLevelItem(1)->setSelected(true);
+  EXPECT_EQ(window.SelectedAddress(), "http://v/\xD6\xD0\xCE\xC4");  // GBK "中文"
 }
 
 }  // namespace

@@ -1,0 +1,90 @@
+#include "queue/queue_transfer.h"
+
+#include <string>
+
+namespace {
+
+constexpr long kBufferBytes = 256 * 1024;
+
+std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  TakeAnswerHeadLine(static_cast<QueueTransfer*>(user)->head, std::string_view(data, size * count));
+  return size * count;
+}
+
+std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* transfer = static_cast<QueueTransfer*>(user);
+  return transfer->receiver->Receive(*transfer, data, size * count);
+}
+
+}  // namespace
+
+void InitTransfersOnce() {
+  static const bool done = [] {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    return true;
+  }();
+  (void)done;
+}
+
+QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
+                             const DownloadItem& request, const char* rangeText, const QueueOptions& options) {
+  auto* transfer = new QueueTransfer;
+  transfer->receiver = &receiver;
+  transfer->item = item;
+  transfer->range = range;
+  transfer->easy = curl_easy_init();
+  CURL* easy = transfer->easy;
+  curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
+  std::string_view lines = request.headers;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    std::string line(lines.substr(0, end));
+    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) continue;
+    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+  }
+  if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+  curl_easy_setopt(easy, CURLOPT_RANGE, rangeText);
+  curl_multi_add_handle(multi, easy);
+  return transfer;
+}
+
+void EndTransfer(CURLM* multi, QueueTransfer* transfer) {
+  curl_multi_remove_handle(multi, transfer->easy);
+  curl_easy_cleanup(transfer->easy);
+  curl_slist_free_all(transfer->headers);
+  delete transfer;
+}
+
+QueueTransfer* TransferOf(CURL* easy) {
+  char* transfer = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_PRIVATE, &transfer);
+  return reinterpret_cast<QueueTransfer*>(transfer);
+}
+
+long AnswerStatus(const QueueTransfer& transfer) {
+  long status = 0;
+  curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+TransferFailure FailureOf(const QueueTransfer& transfer, CURLcode result) {
+  if (transfer.wrongRange) return {FailureCause::kWrongRange, 0, {}};
+  long osError = 0;
+  if (result == CURLE_COULDNT_CONNECT) curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &osError);
+  return FailureOfTransfer(result, AnswerStatus(transfer), osError);
+}

@@ -1,0 +1,57 @@
+// One request of the download queue on libcurl: the transfer of one range of
+// one item, set up on the queue's multi handle and taken down again.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <string_view>
+
+#include "queue/answer_head.h"
+#include "queue/download_queue.h"
+#include "queue/transfer_failure.h"
+
+struct QueueTransfer;
+
+// Takes the body bytes of a transfer: how many it took (fewer ends the
+// transfer), as libcurl's write callback does.
+class TransferReceiver {
+ public:
+  virtual ~TransferReceiver() = default;
+  virtual std::size_t Receive(QueueTransfer& transfer, const char* data, std::size_t size) = 0;
+};
+
+struct QueueTransfer {
+  TransferReceiver* receiver = nullptr;
+  std::size_t item = 0;
+  std::size_t range = 0;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  bool checked = false;      // the answer's status has been looked at
+  bool reachedEnd = false;   // stopped on purpose at the range's end
+  bool rangeless = false;    // stopped because its item restarted cleanly
+  bool wrongRange = false;   // the answer was another range than the one asked for
+  int diskError = 0;         // errno of a failed write
+  AnswerHead head;
+};
+
+// Starts fetching `rangeText` ("START-END" or "START-") of `request` on
+// `multi`, its body going to `receiver`, with the queue's time limits. The
+// transfer is owned by the caller until EndTransfer.
+QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
+                             const DownloadItem& request, const char* rangeText, const QueueOptions& options);
+
+// Takes the transfer off `multi` and frees it.
+void EndTransfer(CURLM* multi, QueueTransfer* transfer);
+
+// The transfer that `easy` belongs to.
+QueueTransfer* TransferOf(CURL* easy);
+
+// Why a transfer that ended with `result` failed.
+TransferFailure FailureOf(const QueueTransfer& transfer, CURLcode result);
+
+// The answer's status, or 0 before one arrived.
+long AnswerStatus(const QueueTransfer& transfer);
+
+// libcurl's global set-up, done once per process.
+void InitTransfersOnce();

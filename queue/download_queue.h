@@ -49,6 +49,7 @@ struct QueueOptions {
   int longestRetryDelayMs = 30000;
   int connectTimeoutSeconds = 20;
   int stallSeconds = 30;                         // no byte for this long: time-out
+  std::string certificateFile;                   // TLS servers are verified against it; empty: the system's store
 };
 
 enum class ItemState {

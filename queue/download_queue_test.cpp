@@ -287,20 +287,43 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
     GTEST_SKIP() << "mounting a small tmpfs needs root and a mount namespace";
   }
   FileServer server;
-  const std::string address = server.Add("/big", {DistinctBytes(3 << 20)});
+  const ServedFile served{DistinctBytes(3 << 20)};
+  const std::string address = server.Add("/big", served);
   const Path target = directory + "big.mp4";
   DownloadQueue queue({{address, "", target}}, QuickOptions());
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
   EXPECT_EQ(progress.items[0].error, "disk full");
+  EXPECT_TRUE(progress.items[0].resumable);
   EXPECT_FALSE(FileExists(target));
   EXPECT_TRUE(FileExists(target + ".part"));
   EXPECT_GT(progress.items[0].figures.bytes, 0);
-  // Room made, the same download completes from what was kept.
+  // The note survived the full disk and says what arrived.
+  const std::optional<RangeRecord> record =
+      ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+  ASSERT_TRUE(record);
+  std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+  std::int64_t noted = 0;
+  for (const NotedRange& range : record->ranges) {
+    if (range.got > 0) kept.push_back({range.start, range.start + range.got - 1});
+    noted += range.got;
+  }
+  EXPECT_EQ(noted, progress.items[0].figures.bytes);
+  // Room made, the same download completes from what was kept, asking for
+  // none of it again.
   ASSERT_EQ(::mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT, "size=8m"), 0);
-  DownloadQueue again({{address, "", target}}, QuickOptions());
+  FileServer second;
+  DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   EXPECT_EQ(again.Run().items[0].state, ItemState::kDone);
   EXPECT_TRUE(Read(target) == server.Content("/big"));
+  for (const TestHttpServer::Request& request : second.server().requests()) {
+    long long first = 0, last = (3 << 20) - 1;
+    const std::string range = RequestHeader(request, "Range");
+    ASSERT_GE(std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last), 1) << range;
+    for (const auto& [keptFirst, keptLast] : kept) {
+      EXPECT_TRUE(last < keptFirst || first > keptLast) << range << " kept " << keptFirst << "-" << keptLast;
+    }
+  }
   ::umount2(directory.c_str(), MNT_DETACH);
 }
 

@@ -1,5 +1,7 @@
 #include "analysis/address_rows.h"
 
+#include <utility>
+
 #include "analysis/encode_query.h"
 #include "analysis/link_headers.h"
 #include "text/all_between.h"
@@ -17,6 +19,9 @@ constexpr std::string_view kTitleStart = kAnswerTitleStart;
 constexpr std::string_view kTitleEnd = kAnswerTitleEnd;
 // A title the page's script writes as quoted parts joined by plus signs.
 constexpr std::string_view kTitleJoint = "\" + \"";
+// The script escapes a title is written with where it holds "<", ">" or "&".
+constexpr std::pair<std::string_view, std::string_view> kTitleEscapes[] = {
+    {"\\x3C", "<"}, {"\\x3E", ">"}, {"\\x26", "&"}};
 
 // The header lines given after each link of the page, in the order in which
 // AllBetween yields the links; empty when the two searches disagree.
@@ -43,6 +48,9 @@ PageRows ExtractRows(std::string_view pageText) {
   AllBetween(pageText, kLinkStart, kLinkEnd, page.links);
   page.title = TextBetween(pageText, kTitleStart, kTitleEnd);
   page.title = ReplaceText(page.title, kTitleJoint, "", 1, -1, false);
+  for (const auto& [escape, character] : kTitleEscapes) {
+    page.title = ReplaceText(page.title, escape, character, 1, -1, true);
+  }
   const std::vector<Text> headers = HeadersOfLinks(pageText, page.links.Count());
   for (int linkIndex = 1; linkIndex <= page.links.Count(); ++linkIndex) {
     const Text& link = page.links.At(linkIndex);

@@ -38,7 +38,9 @@ struct PageRows {
 };
 
 // Cuts every link and the title out of `pageText` and makes one row per link
-// that contains neither "flvcd" nor "taobao" (exact case). A page without
+// that contains neither "flvcd" nor "taobao" (exact case). The title's script
+// escapes "\x3C", "\x3E" and "\x26" (exact case) are read back as "<", ">"
+// and "&". A page without
 // links gives no rows; one without a title gives empty titles. Each row
 // carries the header lines its tag gives (HeadersAfterLink), which change
 // neither the links nor the title.

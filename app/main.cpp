@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/service_address.h"
 #include "app/download/download_command.h"
+#include "app/extractor_update/extractor_update_command.h"
 #include "app/main_window/main_window.h"
 #include "app/merge_window/merge_command.h"
 #include "app/program_options.h"
@@ -15,6 +17,7 @@
 #include "app/shell/program_state.h"
 #include "app/shell/qt_translations.h"
 #include "app/shell/qt_ui_services.h"
+#include "fetch/fetch_route.h"
 #include "platform/system.h"
 #include "service/service_launcher.h"
 
@@ -49,6 +52,14 @@ int main(int argc, char** argv) {
   if (::chdir(RunDirectory().c_str()) != 0) std::perror("polvane: cannot enter its own directory");
 
   if (!options->serviceGiven) EnsureDefaultService();
+  if (!options->tokenFile.empty()) {
+    const std::string token = ReadTokenFile(options->tokenFile, error);
+    if (token.empty()) {
+      std::fprintf(stderr, "polvane: %s\n", error.c_str());
+      return 2;
+    }
+    SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
+  }
 
   // Qt gets the program name only.
   int qtArgc = 1;
@@ -77,6 +88,10 @@ int main(int argc, char** argv) {
     QueueCommand queueCommand;
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });
     window.SetExportCommand([&](const std::vector<AddressRow>& rows) { ExportRowsToFile(&window, rows); });
+    // The copy that the service beside the program runs; a service named by
+    // --service keeps its own.
+    ExtractorUpdateCommand updateCommand(QString::fromStdString(ExecutableDirectory() + "/polvane-service"));
+    window.SetUpdateExtractorCommand([&] { updateCommand.Start(&window); });
     window.show();
     // An address from the command line (the desktop's "open with") is
     // analyzed as soon as the window is up, as if typed and clicked.

@@ -43,7 +43,9 @@ def ask(port, address):
 
 
 def start_service(program, port, *extra):
-    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--jobs", str(JOBS), *extra],
+    # The pages are served on loopback, which a TCP service refuses by default.
+    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--allow-private-targets",
+                                "--jobs", str(JOBS), *extra],
                                stderr=subprocess.DEVNULL)
     for _ in range(500):
         try:

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "analysis/answer_page.h"
+#include "analysis/service_address.h"
 #include "cli/links_download.h"
 #include "cli/links_formats.h"
 #include "cli/links_options.h"
 #include "cli/links_output.h"
 #include "fetch/fetch_page.h"
+#include "fetch/fetch_route.h"
 #include "service/service_launcher.h"
 #include "text/code_page.h"
 
@@ -39,7 +41,15 @@ int main(int argc, char** argv) {
     std::fputs(kLinksUsage, stdout);
     return 0;
   }
-  if (options->queryPrefix == kServiceQueryPrefix) EnsureDefaultService();
+  if (!options->serviceGiven) EnsureDefaultService();
+  if (!options->tokenFile.empty()) {
+    const std::string token = ReadTokenFile(options->tokenFile, error);
+    if (token.empty()) {
+      std::fprintf(stderr, "polvane-links: %s\n", error.c_str());
+      return 2;
+    }
+    SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
+  }
   // The typed address crosses into the program's own code page, as the
   // window's address box does.
   const std::string typed = Utf8ToGbk(options->address);

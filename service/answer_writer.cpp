@@ -41,12 +41,18 @@ constexpr std::string_view kPageEnd = "</body></html>\n";
 std::string AnswerTitle(std::string_view utf8Title) {
   std::u16string wide = DecodeText(utf8Title, kUtf8CodePage);
   if (wide.size() > kTitleUnits) wide.resize(kTitleUnits);
-  for (char16_t& unit : wide) {
+  std::u16string safe;
+  safe.reserve(wide.size());
+  for (char16_t unit : wide) {
     if (unit == u'"') unit = u'\'';
     else if (unit == u'\\') unit = u'/';
     else if (unit < 0x20 || unit == 0x7F || unit == 0x85 || unit == 0x2028 || unit == 0x2029) unit = u' ';
+    if (unit == u'<') safe += u"\\x3C";
+    else if (unit == u'>') safe += u"\\x3E";
+    else if (unit == u'&') safe += u"\\x26";
+    else safe += unit;
   }
-  return EncodeText(wide, kGbkCodePage);
+  return EncodeText(safe, kGbkCodePage);
 }
 
 std::string AnswerHref(std::string_view url) { return PercentEncode(url, KeptInHref); }
@@ -60,6 +66,13 @@ std::string AnswerHeaders(const HeaderFields& headers) {
 }
 
 std::string AnswerPage(std::string_view utf8Title, const std::vector<AnswerLink>& links) {
+  const AnswerBounds unbounded{links.size(), std::string::npos};
+  return *BoundedAnswerPage(utf8Title, links, unbounded);
+}
+
+std::optional<std::string> BoundedAnswerPage(std::string_view utf8Title, const std::vector<AnswerLink>& links,
+                                             const AnswerBounds& bounds) {
+  if (links.size() > bounds.maxLinks) return std::nullopt;
   std::string page = PageHead(AnswerTitle(utf8Title));
   for (std::size_t i = 0; i < links.size(); ++i) {
     page += kAnswerLinkStart;
@@ -69,8 +82,11 @@ std::string AnswerPage(std::string_view utf8Title, const std::vector<AnswerLink>
     page += '>';
     page += std::to_string(i + 1);
     page += "</a><br>\n";
+    if (page.size() > bounds.maxBytes) return std::nullopt;
   }
-  return page + std::string(kPageEnd);
+  page += kPageEnd;
+  if (page.size() > bounds.maxBytes) return std::nullopt;
+  return page;
 }
 
 std::string FailurePage(std::string_view utf8Reason, std::string_view detail) {

@@ -1,13 +1,54 @@
 // polvane-service: the parsing service the program asks for direct links.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+#include "analysis/service_address.h"
+#include "service/daily_update.h"
+#include "service/extractor_choice.h"
 #include "service/extractor_run.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
+#include "service/update_command.h"
+
+namespace {
+
+// The update settings of the command line, else of POLVANE_UPDATE_SOURCE,
+// else the defaults.
+UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
+  UpdateSettings update;
+  const char* source = std::getenv("POLVANE_UPDATE_SOURCE");
+  if (!options.updateSource.empty()) {
+    update.source = options.updateSource;
+  } else if (source != nullptr && *source != '\0') {
+    const std::string given(source);
+    if (given.rfind("http://", 0) == 0 || given.rfind("https://", 0) == 0) {
+      update.source = given;
+    } else {
+      std::fprintf(stderr, "polvane-service: POLVANE_UPDATE_SOURCE is not an http or https address; ignored\n");
+    }
+  }
+  return update;
+}
+
+}  // namespace
+
+namespace {
+
+// Room for many waiting connections and the extractors' pipes.
+void RaiseFileLimit() {
+  constexpr rlim_t kWanted = 4096;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kWanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kWanted ? kWanted : limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string error;
@@ -21,6 +62,19 @@ int main(int argc, char** argv) {
     std::fputs(kServiceUsage, stdout);
     return 0;
   }
+  ExtractorStore store(OwnExtractorFolder());
+  ExtractorSelection::Settings choice;
+  if (options->extractorGiven) choice.explicitProgram = options->extractor;
+  choice.store = &store;
+  ExtractorSelection selection(choice);
+  const UpdateSettings update = ChosenUpdateSettings(*options);
+  if (options->version) {
+    selection.Probe();
+    std::printf("polvane-service\nextractor: %s\n", DescribeExtractor(selection.Current()).c_str());
+    return 0;
+  }
+  if (options->updateNow) return RunUpdateCommand(selection, store, update, stdout, stderr);
+
   // The stop signals are taken by a thread of their own; every other thread
   // (and, through the spawn attributes, no extractor) has them blocked.
   sigset_t stops;
@@ -31,17 +85,44 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  ServerSettings serverSettings;
+  if (!options->tokenFile.empty()) {
+    serverSettings.token = ReadTokenFile(options->tokenFile, error);
+    if (serverSettings.token.empty()) {
+      std::fprintf(stderr, "polvane-service: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  RaiseFileLimit();
+
   ParseServiceSettings settings;
   settings.extraction.extractor = options->extractor;
   settings.extraction.timeLimitSeconds = options->timeLimitSeconds;
   settings.jobs = options->jobs;
+  // Only the socket folder's owner reaches a Unix socket: pages of its own
+  // machine and network are that user's to analyze.
+  settings.allowPrivateTargets = options->allowPrivateTargets || !options->socketPath.empty();
+  settings.extractors = &selection;
   FetchPlaylistSource playlists;
   ParseService service(settings, playlists);
-  ServiceServer server(service);
-  if (!server.Bind(options->host, options->port)) {
-    std::fprintf(stderr, "polvane-service: cannot listen on %s:%d\n", options->host.c_str(), options->port);
+  ServiceServer server(service, serverSettings);
+  const bool bound = options->socketPath.empty() ? server.Bind(options->host, options->port)
+                                                 : server.BindSocket(options->socketPath);
+  if (!bound) {
+    std::fprintf(stderr, "polvane-service: %s\n", server.error().c_str());
     return 1;
   }
+  // Analyses run whichever copy is installed when they start; the update
+  // only ever replaces it whole.
+  DailyUpdate daily(store, update);
+  if (options->noUpdate || options->extractorGiven || UpdatesOffByEnvironment()) {
+    std::fprintf(stderr, "polvane-service: the extractor is not updated in the background (%s)\n",
+                 options->noUpdate ? "--no-update" : options->extractorGiven ? "--extractor" : "POLVANE_EXTRACTOR_UPDATES");
+  } else {
+    daily.Start();
+  }
+  selection.Probe();
+  std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
   std::thread stopper([&server, &stops] {
     int signal = 0;
     sigwait(&stops, &signal);
@@ -50,6 +131,12 @@ int main(int argc, char** argv) {
     StopAllExtractors();
   });
   stopper.detach();
-  std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
-  return server.Run() ? 0 : 1;
+  if (options->socketPath.empty()) {
+    std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
+  } else {
+    std::fprintf(stderr, "polvane-service: listening on %s\n", options->socketPath.c_str());
+  }
+  const bool ran = server.Run();
+  daily.Stop();
+  return ran ? 0 : 1;
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "service/request_policy.h"
+
 namespace {
 
 // The whole of `text` as a number from `low` to `high`, or nothing.
@@ -20,6 +22,7 @@ std::optional<int> WholeNumber(const std::string& text, long low, long high) {
 std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments,
                                                   std::string& error) {
   ServiceOptions options;
+  bool listenGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
@@ -27,8 +30,17 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       options.help = true;
       continue;
     }
+    if (argument == "--allow-private-targets") {
+      options.allowPrivateTargets = true;
+      continue;
+    }
+    if (argument == "--no-update" || argument == "--update-extractor" || argument == "--version") {
+      (argument == "--no-update" ? options.noUpdate : argument == "--version" ? options.version : options.updateNow) =
+          true;
+      continue;
+    }
     if (argument != "--listen" && argument != "--extractor" && argument != "--time-limit" &&
-        argument != "--jobs") {
+        argument != "--jobs" && argument != "--socket" && argument != "--token" && argument != "--update-source") {
       error = "unknown argument " + argument;
       return std::nullopt;
     }
@@ -47,12 +59,26 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       }
       options.host = value.substr(0, colon);
       options.port = *port;
+      listenGiven = true;
+    } else if (argument == "--socket" || argument == "--token") {
+      if (value.empty()) {
+        error = argument + " needs a file";
+        return std::nullopt;
+      }
+      (argument == "--socket" ? options.socketPath : options.tokenFile) = value;
     } else if (argument == "--extractor") {
       if (value.empty()) {
         error = "--extractor needs a program";
         return std::nullopt;
       }
       options.extractor = value;
+      options.extractorGiven = true;
+    } else if (argument == "--update-source") {
+      if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+        error = "--update-source needs an http:// or https:// address";
+        return std::nullopt;
+      }
+      options.updateSource = value;
     } else if (argument == "--time-limit") {
       const std::optional<int> seconds = WholeNumber(value, 1, 3600);
       if (!seconds) {
@@ -68,6 +94,18 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       }
       options.jobs = *jobs;
     }
+  }
+  if (options.noUpdate && options.updateNow) {
+    error = "--no-update and --update-extractor contradict each other";
+    return std::nullopt;
+  }
+  if (listenGiven && !options.socketPath.empty()) {
+    error = "--listen and --socket exclude each other";
+    return std::nullopt;
+  }
+  if (options.socketPath.empty() && options.tokenFile.empty() && !IsLoopbackHost(options.host)) {
+    error = "listening on " + options.host + " needs --token FILE, so that only those given the token use it";
+    return std::nullopt;
   }
   return options;
 }

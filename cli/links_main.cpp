@@ -56,6 +56,10 @@ int main(int argc, char** argv) {
   std::string failure;
   const Text page = FetchAnswerPage(typed, options->queryPrefix, options->timeLimit, &failure);
   const PageRows rows = ExtractRows(page);
+  for (const RefusedLink& refused : rows.refused) {
+    std::fprintf(stderr, "polvane-links: left out %s: only http and https addresses are listed, not %s:\n",
+                 TsvField(GbkToUtf8(refused.link)).c_str(), refused.scheme.c_str());
+  }
   if (rows.rows.empty()) {
     if (page == kFetchTimeoutMessage) {
       std::fprintf(stderr, "polvane-links: no answer from the service within the time limit\n");

@@ -80,7 +80,9 @@ std::string ShellQuote(std::string_view text) {
 }
 
 std::string CurlCommand(const ExportRow& row) {
-  std::string command = "curl -fL --globoff";
+  // Only web addresses, also after a redirect: never a local file or another
+  // service of the machine the script runs on.
+  std::string command = "curl -fL --globoff --proto =http,https --proto-redir =http,https";
   for (const std::string& header : row.headers) command += " -H " + ShellQuote(header);
   command += " -o " + ShellQuote(row.name) + " --url " + ShellQuote(row.address);
   return command;

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "fetch/fetch_record.h"
+#include "fetch/fetch_worker.h"
 #include "fetch/worker_threads.h"
 #include "text/bytes.h"
 #include "text/text_build.h"

@@ -14,6 +14,7 @@ extern "C" {
 }
 
 #include "platform/error_reason.h"
+#include "platform/no_replace.h"
 #include "platform/paths.h"
 #include "text/code_page.h"
 
@@ -26,9 +27,16 @@ int Interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opa
 }  // namespace
 
 std::unique_ptr<JoinOutput> JoinOutput::Start(const Path& finalPath, const AVFormatContext& first, const char* muxer,
-                                              const std::atomic<bool>& cancel, JoinResult& failure) {
+                                              JoinOutputRule rule, const std::atomic<bool>& cancel,
+                                              JoinResult& failure) {
   std::unique_ptr<JoinOutput> output(new JoinOutput());
   output->finalPath_ = finalPath;
+  output->rule_ = rule;
+  struct stat existing {};
+  if (rule == JoinOutputRule::kKeepExisting && ::lstat(finalPath.c_str(), &existing) == 0) {
+    failure = JoinResult{JoinStatus::kWriteFailed, finalPath, ErrorReason(EEXIST)};
+    return nullptr;
+  }
   output->cancel_ = &cancel;
   // The name is taken with mkstemp and then written through FFmpeg's own
   // file access, which the MP4 muxer also reads back to move its index.
@@ -107,7 +115,11 @@ JoinResult JoinOutput::Finish() {
   if (format_->pb->error < 0) return Failure(format_->pb->error);
   code = avio_closep(&format_->pb);
   if (code < 0) return Failure(code);
-  if (::rename(hiddenPath_.c_str(), finalPath_.c_str()) != 0) return Failure(AVERROR(errno));
+  if (rule_ == JoinOutputRule::kReplaceExisting) {
+    if (::rename(hiddenPath_.c_str(), finalPath_.c_str()) != 0) return Failure(AVERROR(errno));
+  } else if (const int renamed = RenameNoReplace(hiddenPath_, finalPath_); renamed != 0) {
+    return Failure(AVERROR(-renamed));
+  }
   finished_ = true;
   return JoinResult{JoinStatus::kJoined, finalPath_, Text()};
 }

@@ -18,11 +18,11 @@ namespace {
 // "下载完毕之后请关闭此窗口" in GBK.
 constexpr std::string_view kTitle =
     "\xCF\xC2\xD4\xD8\xCD\xEA\xB1\xCF\xD6\xAE\xBA\xF3\xC7\xEB\xB9\xD8\xB1\xD5\xB4\xCB\xB4\xB0\xBF\xDA";
-// "这个地址不能下载：只接受以 http://、https:// 或 ftp:// 开头的地址。\r\n" in GBK;
+// "这个地址不能下载：只接受以 http:// 或 https:// 开头的地址。\r\n" in GBK;
 // the refused address follows it.
 constexpr std::string_view kRefusedMessage =
     "\xD5\xE2\xB8\xF6\xB5\xD8\xD6\xB7\xB2\xBB\xC4\xDC\xCF\xC2\xD4\xD8\xA3\xBA\xD6\xBB\xBD\xD3\xCA\xDC"
-    "\xD2\xD4 http://\xA1\xA2https:// \xBB\xF2 ftp:// \xBF\xAA\xCD\xB7\xB5\xC4\xB5\xD8\xD6\xB7\xA1\xA3\r\n";
+    "\xD2\xD4 http:// \xBB\xF2 https:// \xBF\xAA\xCD\xB7\xB5\xC4\xB5\xD8\xD6\xB7\xA1\xA3\r\n";
 
 constexpr int kOuterLeft = 50;
 constexpr int kOuterTop = 50;
@@ -43,10 +43,20 @@ HeaderList HeaderPairs(std::string_view headerLines) {
   return headers;
 }
 
+// True when `referer` names the site of `address`: the same scheme, host and
+// port.
+bool SameSite(const QByteArray& referer, const QUrl& address) {
+  const QUrl named(QString::fromLatin1(referer));
+  return named.isValid() && named.scheme().compare(address.scheme(), Qt::CaseInsensitive) == 0 &&
+         named.host().compare(address.host(), Qt::CaseInsensitive) == 0 &&
+         named.port(named.scheme() == QLatin1String("https") ? 443 : 80) ==
+             address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 // Puts the headers on every request of the page's own address and its
 // redirects, where the browser takes them (it ignores them on a plain load).
-// A Referer is left out: the browser drops a request whose Referer names
-// another site without a word.
+// A Referer naming another site than the request's is left out: the browser
+// drops such a request without a word.
 class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
   HeaderInterceptor(HeaderList headers, QObject* parent)
@@ -55,7 +65,8 @@ class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
     for (const auto& [name, value] : headers_) {
-      if (name.compare("Referer", Qt::CaseInsensitive) != 0) info.setHttpHeader(name, value);
+      if (name.compare("Referer", Qt::CaseInsensitive) == 0 && !SameSite(value, info.requestUrl())) continue;
+      info.setHttpHeader(name, value);
     }
   }
 
@@ -68,8 +79,7 @@ class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
 bool IsAllowedDownloadAddress(std::string_view gbkAddress) {
   if (gbkAddress.empty()) return true;
   const QString scheme = AddressUrl(gbkAddress).scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-         scheme == QLatin1String("ftp");
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 DownloadWindow::DownloadWindow(DownloadSaver* saver, DownloadMessageFunction showMessage)

@@ -43,7 +43,8 @@ def ask(port, address):
 
 
 def start_service(program, port, *extra):
-    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--jobs", str(JOBS), *extra],
+    # --no-update: a measurement never reaches for the internet.
+    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--jobs", str(JOBS), "--no-update", *extra],
                                stderr=subprocess.DEVNULL)
     for _ in range(500):
         try:

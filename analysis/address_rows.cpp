@@ -1,7 +1,10 @@
 #include "analysis/address_rows.h"
 
+#include <utility>
+
 #include "analysis/encode_query.h"
 #include "analysis/link_headers.h"
+#include "analysis/link_scheme.h"
 #include "text/all_between.h"
 #include "text/delimiters.h"
 #include "text/regex_object.h"
@@ -17,6 +20,9 @@ constexpr std::string_view kTitleStart = kAnswerTitleStart;
 constexpr std::string_view kTitleEnd = kAnswerTitleEnd;
 // A title the page's script writes as quoted parts joined by plus signs.
 constexpr std::string_view kTitleJoint = "\" + \"";
+// The script escapes a title is written with where it holds "<", ">" or "&".
+constexpr std::pair<std::string_view, std::string_view> kTitleEscapes[] = {
+    {"\\x3C", "<"}, {"\\x3E", ">"}, {"\\x26", "&"}};
 
 // The header lines given after each link of the page, in the order in which
 // AllBetween yields the links; empty when the two searches disagree.
@@ -43,11 +49,18 @@ PageRows ExtractRows(std::string_view pageText) {
   AllBetween(pageText, kLinkStart, kLinkEnd, page.links);
   page.title = TextBetween(pageText, kTitleStart, kTitleEnd);
   page.title = ReplaceText(page.title, kTitleJoint, "", 1, -1, false);
+  for (const auto& [escape, character] : kTitleEscapes) {
+    page.title = ReplaceText(page.title, escape, character, 1, -1, true);
+  }
   const std::vector<Text> headers = HeadersOfLinks(pageText, page.links.Count());
   for (int linkIndex = 1; linkIndex <= page.links.Count(); ++linkIndex) {
     const Text& link = page.links.At(linkIndex);
     if (FindText(link, "flvcd") != -1) continue;
     if (FindText(link, "taobao") != -1) continue;
+    if (!ListableAddress(link)) {
+      page.refused.push_back({link, AddressScheme(link)});
+      continue;
+    }
     const int rowCount = static_cast<int>(page.rows.size()) + 1;
     const auto at = static_cast<std::size_t>(linkIndex - 1);
     page.rows.push_back({NumberText(rowCount), page.title, link, at < headers.size() ? headers[at] : Text()});

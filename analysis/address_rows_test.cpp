@@ -36,6 +36,23 @@ TEST(ExtractRows, JoinsATitleWrittenInQuotedParts) {
   EXPECT_EQ(rows.rows[0].title, rows.title);
 }
 
+TEST(ExtractRows, ReadsTheTitlesScriptEscapesBack) {
+  const struct {
+    const char* name;
+    std::string written;
+    std::string read;
+  } rows[] = {
+      {"markup", "\\x3Cb\\x3E \\x26", "<b> &"},
+      {"lower case is not one of them", "\\x3c", "\\x3c"},
+      {"after a double-byte character", Gbk("标题") + "\\x3C", Gbk("标题") + "<"},
+      {"other escapes stay", "\\x41\\n", "\\x41\\n"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ExtractRows(AnswerTitleLine(row.written) + AnswerLink("x")).title, row.read);
+  }
+}
+
 TEST(ExtractRows, PagesWithoutTitleOrLinks) {
   const PageRows noTitle = ExtractRows(AnswerLink("http://a/1"));
   ASSERT_EQ(noTitle.rows.size(), 1u);

@@ -1,5 +1,9 @@
 #include "analysis/service_address.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace {
 
 constexpr std::string_view kQueryPath = "/parse.php?flag=&format=&kw=";
@@ -15,4 +19,35 @@ std::string ServiceQueryPrefixFor(std::string_view service) {
     return std::string(service) + std::string(kQueryPath);
   }
   return std::string();
+}
+
+std::string TokenOfFileText(std::string_view text) {
+  text = text.substr(0, text.find('\n'));
+  while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::string();
+  }
+  return std::string(text);
+}
+
+std::string ReadTokenFile(const std::string& path, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    error = "cannot read the token file " + path + ": " + std::strerror(errno);
+    return std::string();
+  }
+  char line[4096] = {};
+  const std::size_t got = std::fread(line, 1, sizeof line - 1, file);
+  std::fclose(file);
+  std::string token = TokenOfFileText(std::string_view(line, got));
+  if (token.empty()) error = "the token file " + path + " holds no token on its first line";
+  return token;
+}
+
+std::string TokenHeaderLine(std::string_view token) { return "Authorization: Bearer " + std::string(token) + "\r\n"; }
+
+std::string ServiceOriginOf(std::string_view queryPrefix) {
+  const std::size_t path = queryPrefix.find(kQueryPath);
+  return std::string(queryPrefix.substr(0, path));
 }

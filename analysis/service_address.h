@@ -10,3 +10,19 @@
 // anything else: another scheme, no host, a path, a query, user information
 // or a blank.
 std::string ServiceQueryPrefixFor(std::string_view service);
+
+// The token of a token file's text: its first line without the blanks around
+// it. Empty when that line is empty or holds a blank or control byte inside.
+std::string TokenOfFileText(std::string_view text);
+
+// Reads the token file at `path` (see TokenOfFileText); empty with `error`
+// saying why (in English) when it cannot be read or holds no token.
+std::string ReadTokenFile(const std::string& path, std::string& error);
+
+// The request header line that carries `token` to a service:
+// "Authorization: Bearer TOKEN\r\n".
+std::string TokenHeaderLine(std::string_view token);
+
+// The origin of a query prefix made by ServiceQueryPrefixFor (or the
+// program's own): "http://HOST[:PORT]".
+std::string ServiceOriginOf(std::string_view queryPrefix);

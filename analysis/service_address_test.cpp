@@ -24,4 +24,30 @@ TEST(ServiceQueryPrefixFor, TakesOnlyASchemeHostAndPort) {
   for (const auto& c : cases) EXPECT_EQ(ServiceQueryPrefixFor(c.service), c.prefix) << c.service;
 }
 
+TEST(TokenOfFileText, TakesTheFirstLineWithoutTheBlanksAroundIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string token;
+  } rows[] = {
+      {"line", "s3cret\n", "s3cret"},
+      {"no line end", "s3cret", "s3cret"},
+      {"blanks and crlf", "  s3cret \r\nsecond\n", "s3cret"},
+      {"empty", "", ""},
+      {"empty first line", "\ns3cret\n", ""},
+      {"blank inside", "two words\n", ""},
+      {"control byte inside", std::string("a\0b", 3), ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(TokenOfFileText(row.text), row.token);
+  }
+  EXPECT_EQ(TokenHeaderLine("s3cret"), "Authorization: Bearer s3cret\r\n");
+}
+
+TEST(ServiceOriginOf, CutsTheQueryPath) {
+  EXPECT_EQ(ServiceOriginOf(ServiceQueryPrefixFor("http://h:8080/")), "http://h:8080");
+  EXPECT_EQ(ServiceOriginOf("http://127.0.0.1:47615/parse.php?flag=&format=&kw="), "http://127.0.0.1:47615");
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/service_address.h"
 #include "app/download/download_command.h"
 #include "app/extractor_update/extractor_update_command.h"
 #include "app/main_window/main_window.h"
@@ -16,6 +17,7 @@
 #include "app/shell/program_state.h"
 #include "app/shell/qt_translations.h"
 #include "app/shell/qt_ui_services.h"
+#include "fetch/fetch_route.h"
 #include "platform/system.h"
 #include "service/service_launcher.h"
 
@@ -50,6 +52,14 @@ int main(int argc, char** argv) {
   if (::chdir(RunDirectory().c_str()) != 0) std::perror("polvane: cannot enter its own directory");
 
   if (!options->serviceGiven) EnsureDefaultService();
+  if (!options->tokenFile.empty()) {
+    const std::string token = ReadTokenFile(options->tokenFile, error);
+    if (token.empty()) {
+      std::fprintf(stderr, "polvane: %s\n", error.c_str());
+      return 2;
+    }
+    SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
+  }
 
   // Qt gets the program name only.
   int qtArgc = 1;
@@ -72,8 +82,8 @@ int main(int argc, char** argv) {
     // A service another instance started ends with that instance: each
     // analysis makes sure one runs.
     if (!options->serviceGiven) window.SetBeforeAnalysis([] { EnsureDefaultService(); });
-    DownloadCommand downloadCommand([&window] { return SelectedAddress(window); });
-    downloadCommand.SetSelectedHeaders([&window] { return SelectedHeaders(window); });
+    DownloadCommand downloadCommand([&window] { return window.SelectedAddress(); });
+    downloadCommand.SetSelectedHeaders([&window] { return window.SelectedHeaders(); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
     QueueCommand queueCommand;
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });

@@ -16,6 +16,12 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
         return std::nullopt;
       }
       options.serviceGiven = true;
+    } else if (arguments[i] == "--token") {
+      options.tokenFile = i + 1 < arguments.size() ? arguments[++i] : std::string();
+      if (options.tokenFile.empty()) {
+        error = "--token needs a file";
+        return std::nullopt;
+      }
     } else if (arguments[i] == "--" && i + 1 < arguments.size() && options.address.empty()) {
       options.address = arguments[++i];  // an address that starts with "-"
     } else if ((arguments[i].empty() || arguments[i][0] != '-') && options.address.empty()) {
@@ -24,6 +30,10 @@ std::optional<ProgramOptions> ParseProgramOptions(const std::vector<std::string>
       error = arguments[i][0] == '-' ? "unknown argument " + arguments[i] : "only one address: " + arguments[i];
       return std::nullopt;
     }
+  }
+  if (!options.tokenFile.empty() && !options.serviceGiven) {
+    error = "--token needs --service URL";
+    return std::nullopt;
   }
   return options;
 }

@@ -18,6 +18,10 @@ TEST(ParseProgramOptions, UsesTheOwnServiceUnlessAnotherIsGiven) {
   EXPECT_EQ(other->queryPrefix, "https://parse.example:8443/parse.php?flag=&format=&kw=");
   EXPECT_TRUE(other->serviceGiven);
 
+  const auto withToken = ParseProgramOptions({"--token", "/etc/polvane/token", "--service", "http://h:8080"}, error);
+  ASSERT_TRUE(withToken) << error;
+  EXPECT_EQ(withToken->tokenFile, "/etc/polvane/token");
+
   const auto help = ParseProgramOptions({"--help"}, error);
   ASSERT_TRUE(help);
   EXPECT_TRUE(help->help);
@@ -56,6 +60,8 @@ TEST(ParseProgramOptions, RefusesUsageErrors) {
   };
   const Case cases[] = {
       {"no value", {"--service"}},
+      {"token without a service", {"--token", "/etc/t"}},
+      {"token without a file", {"--service", "http://h", "--token"}},
       {"other scheme", {"--service", "ftp://h"}},
       {"with a path", {"--service", "http://h/p"}},
       {"no host", {"--service", "http://"}},

@@ -8,12 +8,8 @@
 set -u
 program="$1"
 screenshot="${2:-}"
-service_port=47615
 test_name="service smoke"
 . "$(dirname "$0")/virtual_display.sh"
-if (exec 3<>"/dev/tcp/127.0.0.1/$service_port") 2>/dev/null; then
-  fail "something already listens on 127.0.0.1:$service_port; this test needs that port free"
-fi
 
 mkdir -p "$workdir/site"
 ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc=duration=2:size=160x120:rate=10 -f lavfi \

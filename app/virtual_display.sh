@@ -33,7 +33,8 @@ start_display() {
   openbox >"$workdir/wm.log" 2>&1 &
   wm_pid=$!
   sleep 0.5
-  export HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="$workdir"
+  export HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="$workdir" XDG_RUNTIME_DIR="$workdir/run"
+  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   # The service the program starts fetches no extractor in the background:
   # tests never reach for the internet.
   export POLVANE_EXTRACTOR_UPDATES=off

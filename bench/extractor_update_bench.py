@@ -119,7 +119,9 @@ def start_service(program, data, *extra):
     port = free_port()
     environment = dict(os.environ, XDG_DATA_HOME=data)
     environment.pop("POLVANE_EXTRACTOR_UPDATES", None)
-    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, *extra], env=environment,
+    # The analysed page is on loopback, which a TCP service refuses by default.
+    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--allow-private-targets", *extra],
+                               env=environment,
                                stderr=subprocess.DEVNULL)
     for _ in range(1000):
         try:

@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "analysis/answer_page.h"
+#include "analysis/service_address.h"
 #include "cli/links_download.h"
 #include "cli/links_formats.h"
 #include "cli/links_options.h"
 #include "cli/links_output.h"
 #include "fetch/fetch_page.h"
+#include "fetch/fetch_route.h"
 #include "service/service_launcher.h"
 #include "text/code_page.h"
 
@@ -39,13 +41,25 @@ int main(int argc, char** argv) {
     std::fputs(kLinksUsage, stdout);
     return 0;
   }
-  if (options->queryPrefix == kServiceQueryPrefix) EnsureDefaultService();
+  if (!options->serviceGiven) EnsureDefaultService();
+  if (!options->tokenFile.empty()) {
+    const std::string token = ReadTokenFile(options->tokenFile, error);
+    if (token.empty()) {
+      std::fprintf(stderr, "polvane-links: %s\n", error.c_str());
+      return 2;
+    }
+    SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
+  }
   // The typed address crosses into the program's own code page, as the
   // window's address box does.
-  const std::string typed = EncodeText(DecodeText(options->address, kUtf8CodePage), kGbkCodePage);
+  const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
   const Text page = FetchAnswerPage(typed, options->queryPrefix, options->timeLimit, &failure);
   const PageRows rows = ExtractRows(page);
+  for (const RefusedLink& refused : rows.refused) {
+    std::fprintf(stderr, "polvane-links: left out %s: only http and https addresses are listed, not %s:\n",
+                 TsvField(GbkToUtf8(refused.link)).c_str(), refused.scheme.c_str());
+  }
   if (rows.rows.empty()) {
     if (page == kFetchTimeoutMessage) {
       std::fprintf(stderr, "polvane-links: no answer from the service within the time limit\n");

@@ -54,6 +54,13 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
         error = "--service needs an address of the form http://HOST[:PORT]";
         return std::nullopt;
       }
+      options.serviceGiven = true;
+    } else if (argument == "--token") {
+      if (!hasValue || arguments[i + 1].empty()) {
+        error = "--token needs a file";
+        return std::nullopt;
+      }
+      options.tokenFile = arguments[++i];
     } else if (argument == "--time-limit") {
       if (!hasValue) {
         error = "--time-limit needs a number of seconds";
@@ -87,6 +94,10 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
   options.json = options.format == LinksFormat::kJson;
   if (!haveAddress && !options.help) {
     error = "no ADDRESS given";
+    return std::nullopt;
+  }
+  if (!options.tokenFile.empty() && !options.serviceGiven) {
+    error = "--token needs --service URL";
     return std::nullopt;
   }
   if (options.join && options.downloadDirectory.empty()) {

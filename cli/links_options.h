@@ -6,7 +6,7 @@
 #include <vector>
 
 inline constexpr const char* kLinksUsage =
-    "usage: polvane-links [--service http://HOST[:PORT]] [--time-limit SECONDS]\n"
+    "usage: polvane-links [--service http://HOST[:PORT] [--token FILE]] [--time-limit SECONDS]\n"
     "                     [--format FORMAT | --json] [--download DIR [--join]] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
     "one row a line as number, title and address separated by tabs, or in another\n"
@@ -18,6 +18,7 @@ inline constexpr const char* kLinksUsage =
     "arrived and, with --join, the parts were joined), 1 when not (or the rows\n"
     "could not be written), 2 for a usage error.\n"
     "  --service URL       ask this service (scheme, host and port) instead of the usual one\n"
+    "  --token FILE        send the first line of FILE to that service as its token\n"
     "  --time-limit N      wait at most N seconds for the answer (default 60)\n"
     "  --format FORMAT     tsv (the default), json, urls (one address a line), aria2\n"
     "                      (an aria2c input file with each row's headers), m3u,\n"
@@ -35,6 +36,8 @@ enum class LinksFormat { kTsv, kJson, kUrls, kAria2, kM3u, kFfmpegConcat, kCurl 
 struct LinksOptions {
   std::string address;            // the video page's address, as typed (UTF-8)
   std::string queryPrefix;        // the service's query address before the encoded address
+  bool serviceGiven = false;      // false: the program's own service (kServiceQueryPrefix)
+  std::string tokenFile;          // not empty: the file holding the given service's token
   std::optional<int> timeLimit;   // seconds
   LinksFormat format = LinksFormat::kTsv;
   bool json = false;              // format is kJson

@@ -12,6 +12,7 @@ TEST(ParseLinksOptions, ReadsTheCommandLine) {
   EXPECT_EQ(plain->queryPrefix.substr(0, 7), "http://");
   EXPECT_FALSE(plain->json);
   EXPECT_FALSE(plain->timeLimit);
+  EXPECT_FALSE(plain->serviceGiven);
 
   auto full = ParseLinksOptions({"--json", "--service", "http://127.0.0.1:8080/", "--time-limit", "5", "x"},
                                 error);
@@ -20,6 +21,13 @@ TEST(ParseLinksOptions, ReadsTheCommandLine) {
   EXPECT_EQ(full->timeLimit, 5);
   EXPECT_TRUE(full->json);
   EXPECT_EQ(full->address, "x");
+  EXPECT_TRUE(full->serviceGiven);
+
+  // The program's own address given by hand is a chosen service like any other.
+  auto chosen = ParseLinksOptions({"--service", "http://127.0.0.1:47615", "--token", "/etc/t", "x"}, error);
+  ASSERT_TRUE(chosen) << error;
+  EXPECT_TRUE(chosen->serviceGiven);
+  EXPECT_EQ(chosen->tokenFile, "/etc/t");
 
   auto dashed = ParseLinksOptions({"--", "-strange-address"}, error);
   ASSERT_TRUE(dashed);
@@ -85,6 +93,9 @@ TEST(ParseLinksOptions, RefusesUsageErrors) {
       {"--download"},
       {"--download", "", "a"},
       {"--join", "a"},
+      {"--token", "/etc/t", "a"},
+      {"--service", "http://h", "--token"},
+      {"--service", "http://h", "--token", "", "a"},
   };
   for (const auto& arguments : cases) {
     std::string error;

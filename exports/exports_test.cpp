@@ -8,6 +8,7 @@
 
 #include "analysis/link_headers.h"
 #include "analysis/test_answer_page.h"
+#include "fetch/test_http_server.h"
 #include "platform/system.h"
 #include "queue/test_file_server.h"
 #include "text/gbk_literal.h"
@@ -117,9 +118,9 @@ TEST(ExportText, WritesEachFormat) {
        "option user_agent 'U '\\''a'\\'''\nfile 'http://h/b'\n"},
       {"curl", ExportFormat::kCurlScript,
        "#!/bin/sh\n# Downloads every row into the current directory.\nstatus=0\n"
-       "curl -fL --globoff -H 'Referer: http://r/' -H 'User-Agent: U '\\''a'\\''' -H 'Cookie: c=1' "
+       "curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://r/' -H 'User-Agent: U '\\''a'\\''' -H 'Cookie: c=1' "
        "-o 't - 01.mp4' --url 'http://h/it'\\''s' || status=1\n"
-       "curl -fL --globoff -o 't - 02.mp4' --url 'http://h/b' || status=1\nexit \"$status\"\n"},
+       "curl -fL --globoff --proto =http,https --proto-redir =http,https -o 't - 02.mp4' --url 'http://h/b' || status=1\nexit \"$status\"\n"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -180,6 +181,25 @@ TEST(ExportText, TheCurlScriptFailsWhenARowFails) {
   ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
   EXPECT_EQ(RunIn({"sh", "get.sh"}, directory), 1);
   EXPECT_TRUE(FileExists(directory + "here.mp4"));
+}
+
+TEST(ExportText, TheCurlScriptFetchesOnlyWebAddressesEvenAfterARedirect) {
+  UntouchedPort other;
+  ASSERT_NE(other.port(), 0);
+  const std::string ftp = "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x";
+  TestHttpServer server([&](const TestHttpServer::Request&) {
+    return TestHttpServer::Reply{HttpAnswer(302, "Found", "Location: " + ftp + "\r\n", "")};
+  });
+  ASSERT_NE(server.port(), 0);
+  const std::vector<ExportRow> rows = {{ftp, {}, "direct.bin", "t"},
+                                       {server.base() + "/moved", {}, "moved.bin", "t"},
+                                       {"file:///etc/hostname", {}, "local.bin", "t"}};
+  const Path directory = FreshDirectory();
+  ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
+  EXPECT_EQ(RunIn({"timeout", "20", "sh", "get.sh"}, directory), 1) << Read(directory + "run.log");
+  EXPECT_FALSE(other.Touched());
+  EXPECT_FALSE(FileExists(directory + "local.bin"));
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(ExportText, FfmpegReadsTheConcatList) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fetch/client_state.h"
+#include "fetch/fetch_route.h"
 #include "fetch/request_headers.h"
 #include "fetch/request_plan.h"
 #include "text/bytes.h"
@@ -269,13 +270,18 @@ Results Execute(const FetchRecord& record, FetchJob& job) {
   if (!client.ready()) return Failed("the HTTP client could not start");
   EasyHandle easy(curl_easy_init());
   if (!easy) return Failed("the HTTP client could not start");
-  HeaderList headers = HeaderListOf(ClientHeaderLines(plan.headers, plan.post));
+  // The program's own service over its socket; a shared one with its token.
+  const std::optional<FetchRoute> route = FetchRouteFor(plan.url);
+  HeaderList headers =
+      HeaderListOf(ClientHeaderLines(route ? plan.headers + "\r\n" + route->headerLines : plan.headers, plan.post));
   if (!headers) return Failed("out of memory for the request headers");
   Reception reception;
   reception.job = &job;
   reception.easy = easy.get();
   reception.bodyLimit = job.bodyLimit;
-  if (!Configure(easy.get(), plan, record[kPostDataSlot], headers.get(), reception, job, client)) {
+  if (!Configure(easy.get(), plan, record[kPostDataSlot], headers.get(), reception, job, client) ||
+      (route && !route->unixSocket.empty() &&
+       curl_easy_setopt(easy.get(), CURLOPT_UNIX_SOCKET_PATH, route->unixSocket.c_str()) != CURLE_OK)) {
     return Failed("the HTTP client refused the request's settings");
   }
   const CURLcode code = Transfer(easy.get(), job);

@@ -6,11 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/error_reason.h"
 #include "platform/system.h"
-
-// The error a merge reports for an input that exists but is not a regular
-// file (a pipe, a socket, a device): outside the range of errno values.
-inline constexpr int kNotARegularFile = 4096;
 
 class MergeDisk {
  public:

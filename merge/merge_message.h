@@ -16,7 +16,3 @@ Text MergedMessageNaming(const Path& file);
 // "无法读取文件“/a/b.mp4”：文件不存在". The path is shown in GBK, with "?" for
 // characters GBK lacks. Empty for a merge that succeeded or was cancelled.
 Text MergeFailureMessage(const MergeResult& result);
-
-// The reason an errno value stands for, in GBK; unknown values are named by
-// their symbol, as "系统错误 EBADMSG".
-Text ErrorReason(int error);

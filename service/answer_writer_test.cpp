@@ -34,6 +34,8 @@ TEST(AnswerPage, TitlesCannotBreakThePage) {
       {"invalid utf-8", std::string("a\xFF" "b"), "a?b"},
       {"chinese", "中文标题", Gbk("中文标题")},
       {"zero byte", std::string("a\0b", 3), "a b"},
+      {"end of the script", "</script><script>alert(1)</script>", "</script><script>alert(1)</script>"},
+      {"markup and entities", "Tom & Jerry <b>&lt;", "Tom & Jerry <b>&lt;"},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);
@@ -44,6 +46,26 @@ TEST(AnswerPage, TitlesCannotBreakThePage) {
     EXPECT_EQ(rows.rows[0].address, "http://a/1");
     EXPECT_EQ(page.find('\0'), std::string::npos);
   }
+}
+
+TEST(AnswerPage, ATitleCannotEndTheScriptOrStartMarkup) {
+  const std::string page = AnswerPage("</script><script>alert(document.domain)</script><!-- & -->", {});
+  EXPECT_EQ(page.find("<script>"), page.rfind("<script>"));
+  EXPECT_EQ(page.find("</script>"), page.rfind("</script>"));
+  const std::size_t scriptStart = page.find("<script>") + 8;
+  const std::string script = page.substr(scriptStart, page.find("</script>") - scriptStart);
+  EXPECT_EQ(script.find_first_of("<>&"), std::string::npos) << script;
+  EXPECT_NE(script.find("\\x3C/script\\x3E"), std::string::npos) << script;
+}
+
+TEST(AnswerPage, StaysWithinItsBounds) {
+  const std::vector<AnswerLink> links(5, AnswerLink{"http://a/segment.ts", {{"Referer", std::string(1000, 'r')}}});
+  const std::optional<std::string> whole = BoundedAnswerPage("t", links, AnswerBounds{5, 1u << 20});
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(*whole, AnswerPage("t", links));
+  EXPECT_FALSE(BoundedAnswerPage("t", links, AnswerBounds{4, 1u << 20}));
+  EXPECT_FALSE(BoundedAnswerPage("t", links, AnswerBounds{5, whole->size() - 1}));
+  EXPECT_TRUE(BoundedAnswerPage("t", links, AnswerBounds{5, whole->size()}));
 }
 
 TEST(AnswerPage, LinksAreEncodedWhereTheyMustBe) {

@@ -27,6 +27,10 @@ int SecondsLeft(Clock::time_point deadline) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(deadline - Clock::now()).count());
 }
 
+Extraction TooManyLinks(const AnswerBounds& bounds) {
+  return Failed("链接太多（超过 " + std::to_string(bounds.maxLinks) + " 个）");
+}
+
 bool IsHls(const MediaItem& item) { return item.protocol.rfind("m3u8", 0) == 0; }
 
 // The segments of the HLS stream at `item.url`, following a master playlist
@@ -133,13 +137,18 @@ Extraction Extract(std::string_view utf8Address, std::string_view format, const 
       std::string detail;
       const std::vector<std::string> segments = HlsSegments(item, deadline, playlists, reason, detail);
       if (segments.empty()) return Failed(reason, detail);
+      if (links.size() + segments.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
       for (const std::string& segment : segments) links.push_back({segment, item.headers});
     } else if (!item.fragments.empty()) {
+      if (links.size() + item.fragments.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
       for (const std::string& fragment : item.fragments) links.push_back({fragment, item.headers});
     } else {
       links.push_back({item.url, item.headers});
     }
   }
   if (links.empty()) return Failed(WithVersion("没有找到视频", settings), run.lastErrorLine);
-  return Extraction{AnswerPage(answer.title, links), true};
+  if (links.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
+  std::optional<std::string> page = BoundedAnswerPage(answer.title, links, settings.bounds);
+  if (!page) return Failed("回答太大（超过 " + std::to_string(settings.bounds.maxBytes >> 20) + " MiB）");
+  return Extraction{std::move(*page), true};
 }

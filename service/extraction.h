@@ -8,12 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "service/answer_writer.h"
 #include "service/playlist_source.h"
 
 struct ExtractionSettings {
   std::string extractor = "yt-dlp";  // program name or path
   int timeLimitSeconds = 45;         // for the extractor and the playlists together
   std::size_t maxOutputBytes = 32u << 20;
+  AnswerBounds bounds;               // links and bytes of one answer
   // The version the extractor reported; when known, a failure's title names
   // it and says to update an outdated one.
   std::string extractorVersion;
@@ -39,6 +41,7 @@ bool FormatAccepted(std::string_view format);
 
 // Runs the extractor on the (already checked) address and makes the answer
 // page. Every failure gives a page without links whose title says why in
-// Chinese, followed by the extractor's own one-line error where there is one.
+// Chinese, followed by the extractor's own one-line error where there is one;
+// more links or bytes than the bounds allow are such a failure.
 Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,
                    PlaylistSource& playlists);

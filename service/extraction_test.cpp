@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -26,7 +27,7 @@ class TablePlaylists : public PlaylistSource {
  public:
   std::map<std::string, std::string> pages;
   std::vector<std::string> asked;
-  std::optional<std::string> Fetch(const std::string& url, const std::vector<std::pair<std::string, std::string>>&,
+  std::optional<std::string> Fetch(const std::string& url, const HeaderFields&,
                                    int) override {
     asked.push_back(url);
     const auto found = pages.find(url);
@@ -82,6 +83,14 @@ std::string Target(const std::string& address, const std::string& format = "") {
   return target;
 }
 
+// The settings of a service only its own user reaches (like the one the
+// program starts): the made-up hosts of these tests are not looked up.
+ParseServiceSettings OwnUsersSettings() {
+  ParseServiceSettings settings;
+  settings.allowPrivateTargets = true;
+  return settings;
+}
+
 struct Served {
   PageRows rows;
   std::string page;
@@ -90,7 +99,7 @@ struct Served {
 Served Ask(const FakeExtractor& extractor, const std::string& address, TablePlaylists* playlists = nullptr,
            int timeLimitSeconds = 20, std::size_t maxOutput = 1 << 20) {
   TablePlaylists none;
-  ParseServiceSettings settings;
+  ParseServiceSettings settings = OwnUsersSettings();
   settings.extraction.extractor = extractor.path();
   settings.extraction.timeLimitSeconds = timeLimitSeconds;
   settings.extraction.maxOutputBytes = maxOutput;
@@ -125,7 +134,7 @@ TEST(ParseService, ListsTheVideoWithItsTitleAndHeaders) {
 TEST(ParseService, PassesTheChosenFormatAndTheAddressInUtf8) {
   FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
   TablePlaylists none;
-  ParseServiceSettings settings;
+  ParseServiceSettings settings = OwnUsersSettings();
   settings.extraction.extractor = extractor.path();
   ParseService service(settings, none);
   ExtractRows(service.Answer(Target(Gbk("http://h/视频"), "bv%2Bba%2Fb")));
@@ -208,7 +217,7 @@ TEST(ParseService, GivesUpOnASlowExtractorAtTheTimeLimit) {
 
 TEST(ParseService, SaysHowToInstallAMissingExtractor) {
   TablePlaylists none;
-  ParseServiceSettings settings;
+  ParseServiceSettings settings = OwnUsersSettings();
   settings.extraction.extractor = "polvane-test-no-such-extractor";
   ParseService service(settings, none);
   const PageRows rows = ExtractRows(service.Answer(Target("http://h/page")));
@@ -220,7 +229,7 @@ TEST(ParseService, SaysHowToInstallAMissingExtractor) {
 TEST(ParseService, RefusesAddressesWithoutStartingTheExtractor) {
   FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
   TablePlaylists none;
-  ParseServiceSettings settings;
+  ParseServiceSettings settings = OwnUsersSettings();
   settings.extraction.extractor = extractor.path();
   ParseService service(settings, none);
   struct Case {
@@ -250,7 +259,7 @@ TEST(ParseService, RefusesAddressesWithoutStartingTheExtractor) {
 TEST(ParseService, AnswersTheSameRequestFromItsCache) {
   FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
   TablePlaylists none;
-  ParseServiceSettings settings;
+  ParseServiceSettings settings = OwnUsersSettings();
   settings.extraction.extractor = extractor.path();
   AnswerCache::Clock::time_point now{};
   ParseService service(settings, none, [&] { return now; });
@@ -267,8 +276,103 @@ TEST(ParseService, AnswersTheSameRequestFromItsCache) {
 TEST(ParseService, DoesNotKeepFailures) {
   FakeExtractor extractor("echo 'ERROR: try again' >&2\nexit 1\n");
   TablePlaylists none;
+  ParseServiceSettings settings = OwnUsersSettings();
+  settings.extraction.extractor = extractor.path();
+  ParseService service(settings, none);
+  service.Answer(Target("http://h/page"));
+  service.Answer(Target("http://h/page"));
+  EXPECT_EQ(extractor.starts().size(), 2u);
+}
+
+TEST(ParseService, RefusesPrivateTargetsUnlessAllowed) {
+  FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
+  TablePlaylists none;
+  const HostResolver resolve = [](const std::string& host) {
+    if (host == "inside.example") return std::vector<IpAddress>{*ParseIpAddress("192.168.1.20")};
+    if (host == "public.example") return std::vector<IpAddress>{*ParseIpAddress("93.184.216.34")};
+    const std::optional<IpAddress> literal = ParseIpAddress(host);
+    return literal ? std::vector<IpAddress>{*literal} : std::vector<IpAddress>{};
+  };
+  const struct {
+    const char* name;
+    std::string address;
+    bool allowed;
+    bool listed;
+  } rows[] = {
+      {"loopback", "http://127.0.0.1:8080/page", false, false},
+      {"loopback allowed", "http://127.0.0.1:8080/page", true, true},
+      {"ipv6 loopback", "http://[::1]/page", false, false},
+      {"private name", "http://inside.example/page", false, false},
+      {"private name allowed", "http://inside.example/page", true, true},
+      {"link-local", "http://169.254.169.254/latest", false, false},
+      {"unique-local", "http://[fd12::1]/page", false, false},
+      {"public", "http://public.example/page", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    ParseServiceSettings settings;
+    settings.extraction.extractor = extractor.path();
+    settings.allowPrivateTargets = row.allowed;
+    settings.resolve = resolve;
+    ParseService service(settings, none);
+    const std::size_t startsBefore = extractor.starts().size();
+    const PageRows rows = ExtractRows(service.Answer(Target(row.address)));
+    EXPECT_EQ(!rows.rows.empty(), row.listed) << rows.title;
+    EXPECT_EQ(extractor.starts().size() - startsBefore, row.listed ? 1u : 0u);
+    if (!row.listed) {
+      EXPECT_TRUE(StartsWith(rows.title, Gbk("地址被拒绝："))) << rows.title;
+    }
+  }
+}
+
+TEST(ParseService, RefusesAPrivatePlaylistOfAPublicPage) {
+  FakeExtractor extractor(Printing(R"({"title": "live", "url": "http://10.0.0.5/index.m3u8", "protocol": "m3u8_native"})"));
+  TablePlaylists playlists;
+  playlists.pages["http://10.0.0.5/index.m3u8"] = "#EXTM3U\n#EXTINF:1,\ns0.ts\n#EXT-X-ENDLIST\n";
   ParseServiceSettings settings;
   settings.extraction.extractor = extractor.path();
+  settings.resolve = [](const std::string&) { return std::vector<IpAddress>{*ParseIpAddress("93.184.216.34")}; };
+  ParseService service(settings, playlists);
+  const PageRows rows = ExtractRows(service.Answer(Target("http://public.example/page")));
+  EXPECT_TRUE(rows.rows.empty());
+  EXPECT_TRUE(playlists.asked.empty());
+}
+
+TEST(ParseService, ABoundlessPlaylistGivesAShortRefusalThatIsNotKept) {
+  FakeExtractor extractor(Printing(R"({"title": "long", "url": "http://h/long.m3u8", "protocol": "m3u8_native",
+      "http_headers": {"Referer": "http://h/page", "User-Agent": "Mozilla/5.0 (X11; Linux x86_64) a fairly long agent"}})"));
+  TablePlaylists playlists;
+  std::string playlist = "#EXTM3U\n";
+  for (int i = 0; i < 100000; ++i) playlist += "#EXTINF:1,\nsegment-" + std::to_string(i) + ".ts\n";
+  playlist += "#EXT-X-ENDLIST\n";
+  playlists.pages["http://h/long.m3u8"] = playlist;
+  ParseServiceSettings settings = OwnUsersSettings();
+  settings.extraction.extractor = extractor.path();
+  ParseService service(settings, playlists);
+  const std::string page = service.Answer(Target("http://h/page"));
+  std::cout << "a 100,000-segment playlist (" << playlist.size() << " bytes) gave an answer of " << page.size()
+            << " bytes\n";
+  const PageRows rows = ExtractRows(page);
+  EXPECT_TRUE(rows.rows.empty());
+  EXPECT_TRUE(StartsWith(rows.title, Gbk("链接太多"))) << rows.title;
+  EXPECT_LT(page.size(), 4096u);
+
+  // Within the link bound but past the byte bound.
+  settings.extraction.bounds.maxBytes = 1 << 20;
+  ParseService smaller(settings, playlists);
+  playlist.resize(playlist.find("segment-9000.ts"));
+  playlists.pages["http://h/long.m3u8"] = playlist + "#EXT-X-ENDLIST\n";
+  const PageRows large = ExtractRows(smaller.Answer(Target("http://h/page")));
+  EXPECT_TRUE(large.rows.empty());
+  EXPECT_TRUE(StartsWith(large.title, Gbk("回答太大"))) << large.title;
+}
+
+TEST(ParseService, KeepsNoLargeAnswer) {
+  FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://h/v.mp4"})"));
+  TablePlaylists none;
+  ParseServiceSettings settings = OwnUsersSettings();
+  settings.extraction.extractor = extractor.path();
+  settings.cacheAnswerLimit = 100;
   ParseService service(settings, none);
   service.Answer(Target("http://h/page"));
   service.Answer(Target("http://h/page"));

@@ -33,7 +33,9 @@ struct RunResult {
 // arguments, standard input from /dev/null, in a new process group, and waits
 // for it to end, reading its standard output and error. At the end, also
 // after a normal exit, every process still in its group is killed, so nothing
-// it started outlives it. Never throws; blocks at most about the time limit.
+// it started outlives it. The child is killed too when the calling thread
+// ends, the service killed outright included. Never throws; blocks at most
+// about the time limit.
 RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimits& limits = {});
 
 // For a service that is stopping: kills the process group of every extractor

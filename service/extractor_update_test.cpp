@@ -10,7 +10,6 @@
 #include <functional>
 #include <thread>
 
-#include "fetch/fetch_worker.h"
 #include "fetch/worker_threads.h"
 #include "service/extractor_probe.h"
 #include "service/test_release.h"

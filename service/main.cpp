@@ -1,10 +1,12 @@
 // polvane-service: the parsing service the program asks for direct links.
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "analysis/service_address.h"
 #include "service/daily_update.h"
 #include "service/extractor_choice.h"
 #include "service/extractor_run.h"
@@ -31,6 +33,19 @@ UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
     }
   }
   return update;
+}
+
+}  // namespace
+
+namespace {
+
+// Room for many waiting connections and the extractors' pipes.
+void RaiseFileLimit() {
+  constexpr rlim_t kWanted = 4096;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= kWanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY || limit.rlim_max > kWanted ? kWanted : limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace
@@ -70,16 +85,31 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stops, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  ServerSettings serverSettings;
+  if (!options->tokenFile.empty()) {
+    serverSettings.token = ReadTokenFile(options->tokenFile, error);
+    if (serverSettings.token.empty()) {
+      std::fprintf(stderr, "polvane-service: %s\n", error.c_str());
+      return 2;
+    }
+  }
+  RaiseFileLimit();
+
   ParseServiceSettings settings;
   settings.extraction.extractor = options->extractor;
   settings.extraction.timeLimitSeconds = options->timeLimitSeconds;
   settings.jobs = options->jobs;
+  // Only the socket folder's owner reaches a Unix socket: pages of its own
+  // machine and network are that user's to analyze.
+  settings.allowPrivateTargets = options->allowPrivateTargets || !options->socketPath.empty();
   settings.extractors = &selection;
   FetchPlaylistSource playlists;
   ParseService service(settings, playlists);
-  ServiceServer server(service);
-  if (!server.Bind(options->host, options->port)) {
-    std::fprintf(stderr, "polvane-service: cannot listen on %s:%d\n", options->host.c_str(), options->port);
+  ServiceServer server(service, serverSettings);
+  const bool bound = options->socketPath.empty() ? server.Bind(options->host, options->port)
+                                                 : server.BindSocket(options->socketPath);
+  if (!bound) {
+    std::fprintf(stderr, "polvane-service: %s\n", server.error().c_str());
     return 1;
   }
   // Analyses run whichever copy is installed when they start; the update
@@ -103,7 +133,11 @@ int main(int argc, char** argv) {
     StopAllExtractors();
   });
   stopper.detach();
-  std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
+  if (options->socketPath.empty()) {
+    std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
+  } else {
+    std::fprintf(stderr, "polvane-service: listening on %s\n", options->socketPath.c_str());
+  }
   const bool ran = server.Run();
   daily.Stop();
   return ran ? 0 : 1;

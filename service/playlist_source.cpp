@@ -4,8 +4,15 @@
 
 #include "fetch/fetch_page.h"
 
+namespace {
+
+// Far more than a playlist of the longest stream an answer may list.
+constexpr std::int64_t kPlaylistBodyLimit = std::int64_t{16} << 20;
+
+}  // namespace
+
 std::optional<std::string> FetchPlaylistSource::Fetch(
-    const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
+    const std::string& url, const HeaderFields& headers,
     int timeLimitSeconds) {
   // The fetch call waits through the process's one event service, which is
   // made for one waiting thread: calls take turns.
@@ -17,6 +24,7 @@ std::optional<std::string> FetchPlaylistSource::Fetch(
     options.headers += name + ": " + value + "\r\n";
   }
   options.timeLimit = timeLimitSeconds < 1 ? 1 : timeLimitSeconds;
+  options.bodyLimit = kPlaylistBodyLimit;
   Text address = url;
   const Bytes body = FetchPage(address, options);
   if (body.empty()) return std::nullopt;

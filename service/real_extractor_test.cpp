@@ -57,6 +57,8 @@ class RealService {
   static ParseServiceSettings Settings() {
     ParseServiceSettings settings;
     settings.extraction.timeLimitSeconds = 40;
+    // The pages are on loopback, as for the service the program starts.
+    settings.allowPrivateTargets = true;
     return settings;
   }
   FetchPlaylistSource playlists_;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "service/request_policy.h"
+
 namespace {
 
 // The whole of `text` as a number from `low` to `high`, or nothing.
@@ -20,11 +22,16 @@ std::optional<int> WholeNumber(const std::string& text, long low, long high) {
 std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments,
                                                   std::string& error) {
   ServiceOptions options;
+  bool listenGiven = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     const bool hasValue = i + 1 < arguments.size();
     if (argument == "--help" || argument == "-h") {
       options.help = true;
+      continue;
+    }
+    if (argument == "--allow-private-targets") {
+      options.allowPrivateTargets = true;
       continue;
     }
     if (argument == "--no-update" || argument == "--update-extractor" || argument == "--version") {
@@ -33,7 +40,7 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       continue;
     }
     if (argument != "--listen" && argument != "--extractor" && argument != "--time-limit" &&
-        argument != "--jobs" && argument != "--update-source") {
+        argument != "--jobs" && argument != "--socket" && argument != "--token" && argument != "--update-source") {
       error = "unknown argument " + argument;
       return std::nullopt;
     }
@@ -52,6 +59,13 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       }
       options.host = value.substr(0, colon);
       options.port = *port;
+      listenGiven = true;
+    } else if (argument == "--socket" || argument == "--token") {
+      if (value.empty()) {
+        error = argument + " needs a file";
+        return std::nullopt;
+      }
+      (argument == "--socket" ? options.socketPath : options.tokenFile) = value;
     } else if (argument == "--extractor") {
       if (value.empty()) {
         error = "--extractor needs a program";
@@ -83,6 +97,14 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
   }
   if (options.noUpdate && options.updateNow) {
     error = "--no-update and --update-extractor contradict each other";
+    return std::nullopt;
+  }
+  if (listenGiven && !options.socketPath.empty()) {
+    error = "--listen and --socket exclude each other";
+    return std::nullopt;
+  }
+  if (options.socketPath.empty() && options.tokenFile.empty() && !IsLoopbackHost(options.host)) {
+    error = "listening on " + options.host + " needs --token FILE, so that only those given the token use it";
     return std::nullopt;
   }
   return options;

@@ -9,12 +9,20 @@
 
 
 inline constexpr const char* kServiceUsage =
-    "usage: polvane-service [--listen HOST:PORT] [--extractor PATH] [--time-limit SECONDS] [--jobs N]\n"
+    "usage: polvane-service [--listen HOST:PORT | --socket PATH] [--token FILE] [--allow-private-targets]\n"
+    "                       [--extractor PATH] [--time-limit SECONDS] [--jobs N]\n"
     "                       [--no-update] [--update-source URL]\n"
     "       polvane-service --update-extractor [--update-source URL] | --version\n"
     "Answers GET /parse.php?flag=&format=&kw=ADDRESS with a page (GBK) that lists\n"
     "the direct links of the video at ADDRESS, found by the extractor (yt-dlp).\n"
-    "  --listen HOST:PORT   where to listen (default 127.0.0.1:47615)\n"
+    "  --listen HOST:PORT   where to listen (default 127.0.0.1:47615); a host other\n"
+    "                       than loopback needs --token\n"
+    "  --socket PATH        listen on a Unix socket instead, for its folder's owner\n"
+    "  --token FILE         answer only requests that carry the first line of FILE\n"
+    "                       as \"Authorization: Bearer TOKEN\"\n"
+    "  --allow-private-targets  on a TCP listener, also analyze pages on loopback and\n"
+    "                       private, link-local or unique-local addresses (refused\n"
+    "                       unless given; always allowed on a Unix socket)\n"
     "  --extractor PATH     the extractor to run (default: the newest of its own copy\n"
     "                       and the system's yt-dlp, searched on PATH)\n"
     "  --time-limit N       seconds one extraction may take before it is killed (default 45)\n"
@@ -33,6 +41,9 @@ inline constexpr const char* kServiceUsage =
 struct ServiceOptions {
   std::string host = "127.0.0.1";
   int port = kServicePort;
+  std::string socketPath;           // not empty: a Unix socket instead of host:port
+  std::string tokenFile;            // not empty: requests must carry its token
+  bool allowPrivateTargets = false;
   std::string extractor = "yt-dlp";
   int timeLimitSeconds = 45;
   int jobs = 2;
@@ -45,6 +56,6 @@ struct ServiceOptions {
 };
 
 // Reads the arguments (without the program name). Empty optional with `error`
-// set on a usage error.
+// set on a usage error, which listening beyond loopback without --token is.
 std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>& arguments,
                                                   std::string& error);

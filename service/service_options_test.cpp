@@ -41,10 +41,14 @@ TEST(ParseServiceOptions, ReadsTheUpdateOptions) {
 TEST(ParseServiceOptions, ReadsEveryOption) {
   std::string error;
   const auto options = ParseServiceOptions(
-      {"--listen", "0.0.0.0:8080", "--extractor", "/opt/yt-dlp", "--time-limit", "10", "--jobs", "4"},
+      {"--listen", "0.0.0.0:8080", "--extractor", "/opt/yt-dlp", "--time-limit", "10", "--jobs", "4", "--token",
+       "/etc/polvane/token", "--allow-private-targets"},
       error);
   ASSERT_TRUE(options) << error;
   EXPECT_EQ(options->host, "0.0.0.0");
+  EXPECT_EQ(options->tokenFile, "/etc/polvane/token");
+  EXPECT_TRUE(options->allowPrivateTargets);
+  EXPECT_TRUE(options->socketPath.empty());
   EXPECT_EQ(options->port, 8080);
   EXPECT_EQ(options->extractor, "/opt/yt-dlp");
   EXPECT_EQ(options->timeLimitSeconds, 10);
@@ -52,6 +56,17 @@ TEST(ParseServiceOptions, ReadsEveryOption) {
   const auto help = ParseServiceOptions({"--help"}, error);
   ASSERT_TRUE(help);
   EXPECT_TRUE(help->help);
+}
+
+TEST(ParseServiceOptions, ListensOnASocketOrOnLoopbackWithoutAToken) {
+  std::string error;
+  const auto socket = ParseServiceOptions({"--socket", "/run/user/1000/polvane/service.sock"}, error);
+  ASSERT_TRUE(socket) << error;
+  EXPECT_EQ(socket->socketPath, "/run/user/1000/polvane/service.sock");
+  EXPECT_FALSE(socket->allowPrivateTargets);
+  for (const char* loopback : {"127.0.0.1:9000", "localhost:9000", "[::1]:9000"}) {
+    EXPECT_TRUE(ParseServiceOptions({"--listen", loopback}, error)) << loopback << ": " << error;
+  }
 }
 
 TEST(ParseServiceOptions, RefusesUsageErrors) {
@@ -68,6 +83,11 @@ TEST(ParseServiceOptions, RefusesUsageErrors) {
       {"port zero", {"--listen", "127.0.0.1:0"}},
       {"port too big", {"--listen", "127.0.0.1:70000"}},
       {"port not a number", {"--listen", "127.0.0.1:http"}},
+      {"beyond loopback without a token", {"--listen", "0.0.0.0:8080"}},
+      {"a network address without a token", {"--listen", "192.168.1.2:8080"}},
+      {"both listen and socket", {"--listen", "127.0.0.1:8080", "--socket", "/run/user/1/p.sock"}},
+      {"socket without value", {"--socket"}},
+      {"empty token file", {"--token", ""}},
       {"empty extractor", {"--extractor", ""}},
       {"time limit zero", {"--time-limit", "0"}},
       {"time limit words", {"--time-limit", "5s"}},

@@ -1,42 +1,296 @@
 #include "service/service_server.h"
 
-#include <httplib.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <unordered_map>
+
+#include "service/answer_writer.h"
+#include "service/http_answer.h"
+#include "service/listen_socket.h"
 #include "service/parse_service.h"
+#include "service/peer_limit.h"
+#include "service/request_head.h"
+#include "service/request_policy.h"
+#include "service/task_pool.h"
 
 namespace {
 
-constexpr std::size_t kServerThreads = 64;
-constexpr char kAnswerType[] = "text/html; charset=GBK";
+using Clock = std::chrono::steady_clock;
+
+constexpr int kSendSliceMs = 100;
+constexpr std::size_t kReadPiece = 16u << 10;
+
+// Who is on the other end: the address of a TCP peer, the user of a Unix one.
+std::string PeerOf(int fd, bool local) {
+  if (local) {
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0) return "user ?";
+    return "user " + std::to_string(credentials.uid);
+  }
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return "?";
+  char text[INET6_ADDRSTRLEN] = {};
+  const void* bytes = address.ss_family == AF_INET6
+                          ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&address)->sin6_addr)
+                          : static_cast<const void*>(&reinterpret_cast<sockaddr_in*>(&address)->sin_addr);
+  return ::inet_ntop(address.ss_family, bytes, text, sizeof text) != nullptr ? text : "?";
+}
+
+// One accepted connection; closing it gives its place back.
+struct Connection {
+  Connection(int fd, std::string peer, PeerLimit& limit) : fd(fd), peer(std::move(peer)), limit(limit) {}
+  ~Connection() {
+    ::close(fd);
+    limit.Remove(peer);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const int fd;
+  const std::string peer;
+  PeerLimit& limit;
+};
+
+// A connection whose request head is still arriving.
+struct Pending {
+  std::unique_ptr<Connection> connection;
+  std::string received;
+  Clock::time_point deadline;
+};
+
+// Sends a short answer without waiting and lets the connection go. What the
+// client sent beyond its head is read away first, so that closing does not
+// reset the connection before the answer has been read.
+void SendAndDrop(std::unique_ptr<Connection> connection, const std::string& response) {
+  (void)!::send(connection->fd, response.data(), response.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  ::shutdown(connection->fd, SHUT_WR);
+  char sink[4096];
+  for (int i = 0; i < 16 && ::recv(connection->fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+  }
+}
+
+std::string RefusalResponse(const Refusal& refusal) {
+  return HttpResponse(refusal.status, FailurePage(refusal.reason));
+}
 
 }  // namespace
 
-struct ServiceServer::Server {
-  httplib::Server http;
+struct ServiceServer::State {
+  Answerer answer;
+  ServerSettings settings;
+  ListenSocket listener;
+  std::string error;
+  PeerLimit limit;
+  std::atomic<bool> stopping{false};
+  int wake = -1;
+
+  State(Answerer answer, ServerSettings settings)
+      : answer(std::move(answer)),
+        settings(std::move(settings)),
+        limit(this->settings.connectionsPerPeer, this->settings.connections),
+        wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+  ~State() {
+    if (wake >= 0) ::close(wake);
+  }
+
+  ListenerPolicy Policy() const { return ListenerPolicy{listener.ownHosts(), settings.token}; }
+
+  // Sends all of `response` within the send deadline; gives up early when
+  // the server stops.
+  void SendAll(int fd, const std::string& response) const {
+    const Clock::time_point deadline = Clock::now() + settings.sendDeadline;
+    std::size_t sent = 0;
+    while (sent < response.size() && !stopping.load()) {
+      const ssize_t wrote = ::send(fd, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+      if (wrote > 0) {
+        sent += static_cast<std::size_t>(wrote);
+        continue;
+      }
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return;
+      if (Clock::now() >= deadline) return;
+      pollfd watched{fd, POLLOUT, 0};
+      ::poll(&watched, 1, kSendSliceMs);
+    }
+  }
+
+  // Takes a complete head: refused at once, or handed to the pool.
+  void Dispatch(Pending pending, std::size_t headEnd, TaskPool& pool) {
+    const std::optional<RequestHead> head = ReadRequestHead(std::string_view(pending.received).substr(0, headEnd));
+    if (!head) {
+      SendAndDrop(std::move(pending.connection), RefusalResponse({kStatusBadRequest, "请求无法读取"}));
+      return;
+    }
+    if (const std::optional<Refusal> refusal = CheckRequest(*head, Policy())) {
+      SendAndDrop(std::move(pending.connection), RefusalResponse(*refusal));
+      return;
+    }
+    std::shared_ptr<Connection> connection(pending.connection.release());
+    pool.Post([this, connection, target = head->target] { SendAll(connection->fd, HttpResponse(200, answer(target))); });
+  }
+
+  void Accept(int epoll, std::unordered_map<int, Pending>& pending, int& spare) {
+    for (;;) {
+      const int fd = ::accept4(listener.fd(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if ((errno == EMFILE || errno == ENFILE) && spare >= 0) {
+          // Out of descriptors: take one connection with the spare and close
+          // it, so that it does not wait in the queue for ever.
+          ::close(spare);
+          const int dropped = ::accept4(listener.fd(), nullptr, nullptr, SOCK_CLOEXEC);
+          if (dropped >= 0) ::close(dropped);
+          spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+          continue;
+        }
+        return;
+      }
+      std::string peer = PeerOf(fd, listener.local());
+      if (!limit.TryAdd(peer)) {
+        const std::string busy = RefusalResponse({kStatusBusy, "连接太多，请稍后再试"});
+        (void)!::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::close(fd);
+        continue;
+      }
+      Pending entry{std::make_unique<Connection>(fd, std::move(peer), limit), std::string(),
+                    Clock::now() + settings.headDeadline};
+      epoll_event event{};
+      event.events = EPOLLIN | EPOLLRDHUP;
+      event.data.fd = fd;
+      if (::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) continue;  // entry closes it
+      pending.emplace(fd, std::move(entry));
+    }
+  }
+
+  // Reads what has arrived on a pending connection.
+  void Receive(int epoll, std::unordered_map<int, Pending>& pending, int fd, TaskPool& pool) {
+    const auto found = pending.find(fd);
+    if (found == pending.end()) return;
+    Pending& entry = found->second;
+    char piece[kReadPiece];
+    for (;;) {
+      const ssize_t got = ::recv(fd, piece, sizeof piece, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      if (got <= 0) {
+        pending.erase(found);  // the client went away
+        return;
+      }
+      const std::size_t searchFrom = entry.received.size() < 3 ? 0 : entry.received.size() - 3;
+      entry.received.append(piece, static_cast<std::size_t>(got));
+      const std::size_t end = HeadEnd(std::string_view(entry.received).substr(searchFrom));
+      if (end != std::string_view::npos && searchFrom + end <= settings.headLimit) {
+        ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+        Pending taken = std::move(entry);
+        pending.erase(found);
+        Dispatch(std::move(taken), searchFrom + end, pool);
+        return;
+      }
+      if (end != std::string_view::npos || entry.received.size() > settings.headLimit) {
+        ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+        std::unique_ptr<Connection> connection = std::move(entry.connection);
+        pending.erase(found);
+        SendAndDrop(std::move(connection), RefusalResponse({kStatusHeadTooLarge, "请求头太大"}));
+        return;
+      }
+    }
+  }
+
+  // Drops the connections whose head did not arrive in time; the time until
+  // the next deadline, in milliseconds (-1: none).
+  int Expire(int epoll, std::unordered_map<int, Pending>& pending) {
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next = Clock::time_point::max();
+    for (auto it = pending.begin(); it != pending.end();) {
+      if (it->second.deadline <= now) {
+        ::epoll_ctl(epoll, EPOLL_CTL_DEL, it->first, nullptr);
+        SendAndDrop(std::move(it->second.connection), RefusalResponse({kStatusTimeout, "请求头来得太慢"}));
+        it = pending.erase(it);
+        continue;
+      }
+      next = std::min(next, it->second.deadline);
+      ++it;
+    }
+    if (next == Clock::time_point::max()) return -1;
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()) + 1;
+  }
 };
 
-ServiceServer::ServiceServer(ParseService& service) : server_(std::make_unique<Server>()) {
-  // Requests that wait for an extraction slot hold a thread each; enough
-  // threads that waiting requests do not keep cached answers waiting too.
-  server_->http.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server_->http.Get("/parse.php", [&service](const httplib::Request& request, httplib::Response& response) {
-    response.set_content(service.Answer(request.target), kAnswerType);
-  });
-}
+ServiceServer::ServiceServer(ParseService& service, ServerSettings settings)
+    : ServiceServer([&service](std::string_view target) { return service.Answer(target); }, std::move(settings)) {}
+
+ServiceServer::ServiceServer(Answerer answer, ServerSettings settings)
+    : state_(std::make_unique<State>(std::move(answer), std::move(settings))) {}
 
 ServiceServer::~ServiceServer() { Stop(); }
 
 bool ServiceServer::Bind(const std::string& host, int port) {
-  if (port == 0) {
-    port_ = server_->http.bind_to_any_port(host);
-    if (port_ <= 0) port_ = 0;
-    return port_ != 0;
-  }
-  if (!server_->http.bind_to_port(host, port)) return false;
-  port_ = port;
-  return true;
+  state_->listener = ListenSocket::Tcp(host, port);
+  state_->error = state_->listener.error();
+  return state_->listener.open();
 }
 
-bool ServiceServer::Run() { return server_->http.listen_after_bind(); }
+bool ServiceServer::BindSocket(const std::string& path) {
+  state_->listener = ListenSocket::Unix(path);
+  state_->error = state_->listener.error();
+  return state_->listener.open();
+}
 
-void ServiceServer::Stop() { server_->http.stop(); }
+int ServiceServer::port() const { return state_->listener.port(); }
+
+const std::string& ServiceServer::error() const { return state_->error; }
+
+std::size_t ServiceServer::openConnections() const { return state_->limit.open(); }
+
+void ServiceServer::Stop() {
+  state_->stopping.store(true);
+  const std::uint64_t one = 1;
+  (void)!::write(state_->wake, &one, sizeof one);
+}
+
+bool ServiceServer::Run() {
+  State& state = *state_;
+  if (!state.listener.open() || state.wake < 0) return false;
+  const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
+  if (epoll < 0) return false;
+  for (const int fd : {state.listener.fd(), state.wake}) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
+  }
+  int spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  TaskPool pool(state.settings.threads);
+  std::unordered_map<int, Pending> pending;
+  epoll_event events[64];
+  while (!state.stopping.load()) {
+    const int timeout = state.Expire(epoll, pending);
+    const int ready = ::epoll_wait(epoll, events, 64, timeout);
+    if (ready < 0 && errno != EINTR) break;
+    for (int i = 0; i < ready; ++i) {
+      const int fd = events[i].data.fd;
+      if (fd == state.wake) continue;
+      if (fd == state.listener.fd()) {
+        state.Accept(epoll, pending, spare);
+      } else {
+        state.Receive(epoll, pending, fd, pool);
+      }
+    }
+  }
+  pending.clear();
+  pool.Stop();
+  if (spare >= 0) ::close(spare);
+  ::close(epoll);
+  return true;
+}

@@ -3,32 +3,16 @@
 #include <QDir>
 
 #include "app/download/download_module.h"
-#include "app/main_window/main_window.h"
 #include "app/shell/bring_to_front.h"
 #include "app/shell/qt_text.h"
 #include "platform/ui_services.h"
 
 namespace {
 
-// The results list's address column, "下载地址".
-constexpr int kAddressColumn = 2;
-
 // "下载模块无法加载：" in GBK; the module's path and the reason follow.
 constexpr std::string_view kModuleMissing = "\xCF\xC2\xD4\xD8\xC4\xA3\xBF\xE9\xCE\xDE\xB7\xA8\xBC\xD3\xD4\xD8\xA3\xBA";
-// A message box with an error icon.
-constexpr int kErrorStyle = 0x10;
 
 }  // namespace
-
-Text SelectedAddress(const MainWindow& window) {
-  const int row = window.SelectedRow();
-  return row < 0 ? Text() : window.CellText(row, kAddressColumn);
-}
-
-Text SelectedHeaders(const MainWindow& window) {
-  const std::vector<AddressRow> selected = window.SelectedRows();
-  return selected.empty() ? Text() : selected.front().headers;
-}
 
 std::unique_ptr<DownloadSession> LoadDownloadModule(const DownloadHost& host) {
   const QString path = DownloadModulePath();

@@ -1,5 +1,5 @@
 // The command of the list menu's "下载视频": opens the download window on the
-// address of MainWindow's selected row, one window at a time. The browser is
+// address of the results list's selected row, one window at a time. The browser is
 // heavy, so its module is loaded, and its engine started, only at the first
 // opening.
 #pragma once
@@ -11,16 +11,6 @@
 
 #include "app/download/download_session.h"
 #include "text/text.h"
-
-class MainWindow;
-
-// The GBK text of column 2 (the address) of MainWindow's selected row; empty
-// when no row is selected.
-Text SelectedAddress(const MainWindow& window);
-
-// The request header lines of MainWindow's selected row (what its link
-// needs); empty when no row is selected or the link needs none.
-Text SelectedHeaders(const MainWindow& window);
 
 // Starts the browser session; null when it cannot.
 using DownloadSessionFactory = std::function<std::unique_ptr<DownloadSession>(const DownloadHost& host)>;

@@ -3,38 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
-#include <QTreeWidget>
 #include <QWebEngineView>
 
 #include "app/download/browser_session.h"
 #include "app/download/download_window.h"
 #include "app/download/test_support.h"
-#include "app/main_window/main_window.h"
 #include "app/shell/qt_text.h"
 
 namespace {
-
-TEST(SelectedAddress, ReadsColumnTwoOfTheSelectedRow) {
-  MainWindow window;
-  QTreeWidget* list = window.resultsList();
-  for (int row = 0; row < 4; ++row) {
-    const QString n = QString::number(row + 1);
-    list->addTopLevelItem(new QTreeWidgetItem({n, QStringLiteral("标题") + n, QStringLiteral("http://v/") + n}));
-  }
-  EXPECT_EQ(SelectedAddress(window), "");  // no row selected
-  const struct {
-    int row;
-    std::string address;
-  } cases[] = {{2, "http://v/3"}, {0, "http://v/1"}, {3, "http://v/4"}};
-  for (const auto& one : cases) {
-    list->topLevelItem(one.row)->setSelected(true);
-    EXPECT_EQ(SelectedAddress(window), one.address) << "row " << one.row;
-    list->clearSelection();
-  }
-  list->topLevelItem(1)->setText(2, QStringLiteral("http://v/中文"));
-  list->topLevelItem(1)->setSelected(true);
-  EXPECT_EQ(SelectedAddress(window), "http://v/\xD6\xD0\xCE\xC4");  // GBK "中文"
-}
 
 // The session as the module makes it, from the parts linked in here.
 std::unique_ptr<DownloadSession> NewSession(const DownloadHost& host) {
@@ -130,6 +106,15 @@ TEST_F(DownloadCommandTest, SendsTheHeadersTheRowsLinkNeedsButAForeignReferer) {
     EXPECT_NE(head.find(line), std::string::npos) << line << " in:\n" << head;
   }
   EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
+}
+
+TEST_F(DownloadCommandTest, SendsARefererOfTheLinksOwnSite) {
+  command_.SetSelectedHeaders([this] { return Text("Referer: " + Address("/watch?v=1") + "\r\n"); });
+  selected_ = Address("/hold1");
+  command_.Open();
+  ASSERT_TRUE(WaitFor([&] { return !server_.requests().empty(); }));
+  const std::string head = server_.requests().front().raw;
+  EXPECT_NE(head.find("Referer: " + Address("/watch?v=1") + "\r\n"), std::string::npos) << head;
 }
 
 TEST_F(DownloadCommandTest, WithoutHeadersTheBrowserSendsItsOwn) {

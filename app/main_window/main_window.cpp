@@ -16,13 +16,14 @@
 #include <string>
 
 #include "analysis/answer_page.h"
-#include "app/queue/queue_command.h"
 #include "app/ripple_client/ripple_start.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_state.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
+#include "exports/clipboard_texts.h"
 #include "platform/ui_services.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -30,6 +31,18 @@ namespace {
 constexpr std::string_view kEmptyAddressMessage = "\xC7\xEB\xCA\xE4\xC8\xEB\xB5\xD8\xD6\xB7\xC5\xB6";
 
 constexpr int kTrimPeriodMs = 5;
+// The results list's address column, "下载地址".
+constexpr int kAddressColumn = 2;
+
+// Says which links of the answer were left out, and why (GBK).
+Text RefusedLinksMessage(const std::vector<RefusedLink>& refused) {
+  constexpr std::size_t kNamed = 5;
+  Text message = Utf8ToAnsi("服务的回答里有 " + std::to_string(refused.size()) +
+                            " 个链接不是 http 或 https 地址，没有列出（Polvane 不打开本机文件或其他协议）：\n");
+  for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i) message += "\n" + refused[i].link;
+  if (refused.size() > kNamed) message += Utf8ToAnsi("\n……");
+  return message;
+}
 
 }  // namespace
 
@@ -168,6 +181,7 @@ void MainWindow::AnalyzeAddress() {
   state.linkIndex = state.linkList.Count() + 1;
   setWindowTitle(FromGbk(page.title));
   SetBusy(false);
+  if (!page.refused.empty()) ShowMessage(RefusedLinksMessage(page.refused));
 }
 
 void MainWindow::ShowRows(const PageRows& page) {
@@ -190,7 +204,7 @@ void MainWindow::SetBusy(bool busy) {
   }
 }
 
-void MainWindow::CopyAddress() { SetClipboardText(CellText(SelectedRow(), 2)); }
+void MainWindow::CopyAddress() { SetClipboardText(SelectedAddress()); }
 
 void MainWindow::ShowListMenu(const QPoint& globalPosition) {
   QAction* chosen = listMenu_->exec(globalPosition + QPoint(3, 3));
@@ -201,6 +215,13 @@ std::vector<AddressRow> MainWindow::SelectedRows() const {
   const int row = SelectedRow();
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
   return {rows_[static_cast<std::size_t>(row)]};
+}
+
+Text MainWindow::SelectedAddress() const { return CellText(SelectedRow(), kAddressColumn); }
+
+Text MainWindow::SelectedHeaders() const {
+  const std::vector<AddressRow> selected = SelectedRows();
+  return selected.empty() ? Text() : selected.front().headers;
 }
 
 int MainWindow::SelectedRow() const {

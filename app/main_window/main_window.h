@@ -57,6 +57,13 @@ class MainWindow : public QWidget {
   // The selected row alone; empty when none is selected.
   std::vector<AddressRow> SelectedRows() const;
 
+  // The GBK text of the selected row's address column; empty when no row is
+  // selected.
+  Text SelectedAddress() const;
+  // The request header lines of the selected row (what its link needs);
+  // empty when no row is selected or the link needs none.
+  Text SelectedHeaders() const;
+
   // 0-based index of the selected row; -1 when none.
   int SelectedRow() const;
   // The GBK text of a cell; empty outside the rows and columns.

@@ -84,14 +84,3 @@ bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const
   ShowMessage(Utf8ToAnsi("无法写入文件：" + choice->path));
   return false;
 }
-
-Text AllAddresses(const std::vector<AddressRow>& rows) {
-  Text text;
-  for (const AddressRow& row : rows) text += row.address + "\n";
-  return text;
-}
-
-Text CurlCommandText(const AddressRow& row) {
-  const std::vector<ExportRow> exported = ExportRows({row});
-  return Utf8ToAnsi(CurlCommand(exported.front()));
-}

@@ -53,11 +53,3 @@ using ExportChooser = std::function<std::optional<ExportChoice>(QWidget* owner)>
 // Asks for a file and format and writes `rows` there (ExportText). A file
 // that cannot be written is named in a message. True when written.
 bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const ExportChooser& chooser = {});
-
-// The text "复制全部地址" puts on the clipboard: every row's address, one a
-// line (GBK, as found).
-Text AllAddresses(const std::vector<AddressRow>& rows);
-
-// The text "复制为 curl 命令" puts on the clipboard for a row (GBK; characters
-// GBK lacks become "?").
-Text CurlCommandText(const AddressRow& row);

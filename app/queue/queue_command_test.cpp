@@ -87,10 +87,4 @@ TEST(ExportRowsToFile, WritesTheChosenFormat) {
   }));
 }
 
-TEST(ClipboardTexts, AddressesAndCurlCommand) {
-  const std::vector<AddressRow> rows = {{"1", Gbk("标题"), "http://a/1", "User-Agent: U\r\n"}, {"2", "t", "http://a/2", ""}};
-  EXPECT_EQ(AllAddresses(rows), "http://a/1\nhttp://a/2\n");
-  EXPECT_EQ(CurlCommandText(rows[0]), Gbk("curl -fL --globoff -H 'User-Agent: U' -o '标题 - 01.mp4' --url 'http://a/1'"));
-}
-
 }  // namespace

@@ -1,0 +1,15 @@
+#include "exports/clipboard_texts.h"
+
+#include "exports/exports.h"
+#include "text/code_page.h"
+
+Text AllAddresses(const std::vector<AddressRow>& rows) {
+  Text text;
+  for (const AddressRow& row : rows) text += row.address + "\n";
+  return text;
+}
+
+Text CurlCommandText(const AddressRow& row) {
+  const std::vector<ExportRow> exported = ExportRows({row});
+  return Utf8ToAnsi(CurlCommand(exported.front()));
+}

@@ -1,0 +1,260 @@
+// The program's own service as polvane-links uses it, with a stand-in
+// extractor: no one else can stand in for it, and it leaves no extractor
+// behind when it is killed. As root, the other user is `nobody`.
+#include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "service/service_port.h"
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+template <typename Done>
+bool WaitFor(Done done, int seconds = 20) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A folder of the test's own, removed at the end.
+class Folder {
+ public:
+  explicit Folder(const std::string& name) : path_(testing::TempDir() + name + "-" + std::to_string(::getpid())) {
+    std::system(("rm -rf '" + path_ + "'").c_str());
+    ::mkdir(path_.c_str(), 0700);
+  }
+  ~Folder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Becomes `nobody` when running as root; the tests say when they cannot.
+bool BecomeAnotherUser() {
+  if (::geteuid() != 0) return true;
+  return ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0;
+}
+
+// Someone else's listener: a child process (as `nobody` when root) that
+// listens on the TCP port or Unix socket given and reports each connection.
+class Squatter {
+ public:
+  // `socketPath` empty: the service's TCP port on loopback.
+  explicit Squatter(const std::string& socketPath = {}) {
+    int pipes[2];
+    if (::pipe(pipes) != 0) return;
+    child_ = ::fork();
+    if (child_ == 0) {
+      ::close(pipes[0]);
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      int fd = -1;
+      if (socketPath.empty()) {
+        if (!BecomeAnotherUser()) ::_exit(1);
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(kServicePort);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fd = -1;
+      } else {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        if (!BecomeAnotherUser() || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) fd = -1;
+        ::chmod(socketPath.c_str(), 0777);
+      }
+      const char listening = fd >= 0 && ::listen(fd, 16) == 0 ? 'L' : 'F';
+      (void)!::write(pipes[1], &listening, 1);
+      if (listening != 'L') ::_exit(1);
+      for (;;) {
+        const int connection = ::accept(fd, nullptr, nullptr);
+        if (connection < 0) continue;
+        (void)!::write(pipes[1], "c", 1);
+        const std::string page = "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        (void)!::write(connection, page.data(), page.size());
+        ::close(connection);
+      }
+    }
+    ::close(pipes[1]);
+    report_ = pipes[0];
+    char listening = 0;
+    listening_ = ::read(report_, &listening, 1) == 1 && listening == 'L';
+    ::fcntl(report_, F_SETFL, O_NONBLOCK);
+  }
+  ~Squatter() {
+    if (child_ > 0) {
+      ::kill(child_, SIGKILL);
+      ::waitpid(child_, nullptr, 0);
+    }
+    if (report_ >= 0) ::close(report_);
+  }
+  bool listening() const { return listening_; }
+  // Connections it has accepted so far.
+  int connections() {
+    char seen[64];
+    for (ssize_t got; (got = ::read(report_, seen, sizeof seen)) > 0;) connections_ += static_cast<int>(got);
+    return connections_;
+  }
+
+ private:
+  pid_t child_ = -1;
+  int report_ = -1;
+  bool listening_ = false;
+  int connections_ = 0;
+};
+
+// A stand-in yt-dlp in a folder put first on PATH: it lists one clip.
+void WriteFakeExtractor(const std::string& folder) {
+  const std::string path = folder + "/yt-dlp";
+  std::ofstream(path) << "#!/bin/sh\ncat <<'END'\n"
+                         "{\"title\": \"own\", \"url\": \"http://127.0.0.1:9/own-clip.mp4\"}\nEND\n";
+  ::chmod(path.c_str(), 0755);
+}
+
+struct LinksRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// polvane-links with its own service, in an environment of the test's making.
+LinksRun RunLinks(const std::string& work, const std::string& runtimeDirectory) {
+  const std::string out = work + "/links.out";
+  const std::string err = work + "/links.err";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("XDG_RUNTIME_DIR", runtimeDirectory.c_str(), 1);
+    ::setenv("TMPDIR", work.c_str(), 1);
+    const char* path = std::getenv("PATH");
+    ::setenv("PATH", (work + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
+    std::freopen(out.c_str(), "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    ::execl(POLVANE_LINKS_PATH, POLVANE_LINKS_PATH, "http://127.0.0.1:9/page", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+}
+
+class OwnService : public testing::Test {
+ protected:
+  void SetUp() override {
+    ::mkdir((work_.path() + "/bin").c_str(), 0755);
+    WriteFakeExtractor(work_.path() + "/bin");
+    ::mkdir(runtime_.c_str(), 0700);
+  }
+  Folder work_{"own-service"};
+  std::string runtime_ = work_.path() + "/run";
+};
+
+TEST_F(OwnService, ASquatterOnTheServicePortIsNeverAsked) {
+  Squatter squatter;
+  if (!squatter.listening()) {
+    std::cout << "something else already listens on the service port; it is the one not to be asked\n";
+  }
+  const LinksRun run = RunLinks(work_.path(), runtime_);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1\town\thttp://127.0.0.1:9/own-clip.mp4\n") << run.err;
+  EXPECT_EQ(squatter.connections(), 0);
+}
+
+TEST_F(OwnService, ASocketFolderOthersReachIsNotUsed) {
+  const std::string folder = runtime_ + "/polvane";
+  ::mkdir(folder.c_str(), 0700);
+  if (::geteuid() == 0) {
+    // Another user made the folder first and listens in it.
+    ASSERT_EQ(::chown(folder.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(work_.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(runtime_.c_str(), 0755), 0);
+  } else {
+    std::cout << "not root: the folder is this user's but open to everyone, instead of another user's\n";
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  }
+  Squatter squatter(folder + "/service.sock");
+  ASSERT_TRUE(squatter.listening());
+  const LinksRun run = RunLinks(work_.path(), runtime_);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1\town\thttp://127.0.0.1:9/own-clip.mp4\n") << run.err;
+  EXPECT_NE(run.err.find("cannot use " + folder), std::string::npos) << run.err;
+  EXPECT_EQ(squatter.connections(), 0);
+}
+
+TEST_F(OwnService, AKilledServiceLeavesNoExtractorRunning) {
+  // The orphaned extractor comes to this process, which can then see it end.
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const std::string pidFile = work_.path() + "/extractor.pid";
+  const std::string extractor = work_.path() + "/bin/slow-extractor";
+  std::ofstream(extractor) << "#!/bin/sh\necho $$ > '" << pidFile << ".new'\nmv '" << pidFile << ".new' '" << pidFile
+                           << "'\nexec sleep 300\n";
+  ::chmod(extractor.c_str(), 0755);
+  const std::string socket = runtime_ + "/service.sock";
+  const pid_t service = ::fork();
+  if (service == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 2);
+    ::execl(POLVANE_SERVICE_PATH, POLVANE_SERVICE_PATH, "--socket", socket.c_str(), "--extractor", extractor.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int client = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+    ::close(client);
+    return false;
+  }));
+  const std::string request = "GET /parse.php?flag=&format=&kw=http%3A%2F%2F127.0.0.1%3A9%2Fp HTTP/1.1\r\n\r\n";
+  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(WaitFor([&] { return !ReadAll(pidFile).empty(); }));
+  const pid_t running = std::stoi(ReadAll(pidFile));
+  ::kill(service, SIGKILL);
+  ::waitpid(service, nullptr, 0);
+  ::close(client);
+  // The extractor ends with the service instead of sleeping on.
+  int status = 0;
+  const bool ended = WaitFor([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 10);
+  if (!ended) {
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+  }
+  EXPECT_TRUE(ended) << "the extractor outlived the killed service";
+  if (ended) {
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  }
+}
+
+}  // namespace

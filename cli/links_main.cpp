@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   }
   // The typed address crosses into the program's own code page, as the
   // window's address box does.
-  const std::string typed = EncodeText(DecodeText(options->address, kUtf8CodePage), kGbkCodePage);
+  const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
   const Text page = FetchAnswerPage(typed, options->queryPrefix, options->timeLimit, &failure);
   const PageRows rows = ExtractRows(page);

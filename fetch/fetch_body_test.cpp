@@ -8,8 +8,8 @@
 #include <atomic>
 #include <thread>
 
-#include "fetch/fetch_worker.h"
 #include "fetch/test_http_server.h"
+#include "fetch/worker_threads.h"
 
 namespace {
 

@@ -14,24 +14,12 @@ extern "C" {
 }
 
 #include "platform/error_reason.h"
-#include "platform/no_replace.h"
+#include "platform/paths.h"
 #include "text/code_page.h"
 
 namespace {
 
 constexpr mode_t kOutputMode = 0644;
-
-Path DirectoryOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == Path::npos) return Path(".");
-  if (slash == 0) return Path("/");
-  return path.substr(0, slash);
-}
-
-Path NameOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == Path::npos ? path : path.substr(slash + 1);
-}
 
 int Interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
 
@@ -51,7 +39,7 @@ std::unique_ptr<JoinOutput> JoinOutput::Start(const Path& finalPath, const AVFor
   output->cancel_ = &cancel;
   // The name is taken with mkstemp and then written through FFmpeg's own
   // file access, which the MP4 muxer also reads back to move its index.
-  Path hidden = DirectoryOf(finalPath) + "/." + NameOf(finalPath) + ".XXXXXX";
+  Path hidden = HiddenNameBeside(finalPath, ".XXXXXX");
   const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
   if (fd < 0) {
     failure = JoinResult{JoinStatus::kWriteFailed, finalPath, ErrorReason(errno)};

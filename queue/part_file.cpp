@@ -3,17 +3,12 @@
 #include <cerrno>
 #include <set>
 
+#include "platform/paths.h"
 #include "queue/file_names.h"
 
 namespace {
 
 constexpr int kMostNames = 1000;
-
-// The folder of `path` with its final "/", or empty.
-Path FolderOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? Path() : path.substr(0, slash + 1);
-}
 
 // True when the part file's own failure to open means "someone else's name".
 bool NameTaken(int error) {
@@ -36,7 +31,7 @@ Path RecordPathOf(const Path& target) { return target + ".part.ranges"; }
 
 PartClaim ClaimPartFile(const Path& target, QueueDisk& disk,
                         const std::function<bool(const Path&)>& takenByOther) {
-  const Path folder = FolderOf(target);
+  const Path folder = DirectoryOf(target);
   const std::string name = target.substr(folder.size());
   std::set<Path> refused;
   const auto taken = [&](const Path& path) {

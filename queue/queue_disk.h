@@ -39,8 +39,8 @@ class QueueDisk {
   // untouched), or another -errno.
   virtual int RenameNoReplace(const Path& from, const Path& to) = 0;
 
-  // Replaces the file at `path` with `content`, written first into a new file
-  // of a name no one else has: 0, or -errno.
+  // Replaces the file at `path` with `content` (written under a hidden name
+  // beside it first, WriteFileBeside): 0, or -errno.
   virtual int WriteSmall(const Path& path, const std::string& content) = 0;
 
   // Writes `content` over the start of the existing file at `path`, blanks

@@ -75,22 +75,8 @@ class PosixQueueDisk final : public QueueDisk {
   int RenameNoReplace(const Path& from, const Path& to) override { return ::RenameNoReplace(from, to); }
 
   int WriteSmall(const Path& path, const std::string& content) override {
-    std::string temporary = path + ".XXXXXX";
-    const int file = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (file < 0) return -errno;
-    ::fchmod(file, 0644);
-    const std::int64_t wrote = WriteAll(file, content.data(), content.size(), 0);
-    ::close(file);
-    if (wrote < 0) {
-      ::unlink(temporary.c_str());
-      return static_cast<int>(wrote);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-      const int error = -errno;
-      ::unlink(temporary.c_str());
-      return error;
-    }
-    return 0;
+    const std::string_view parts[] = {content};
+    return WriteFileBeside(path, parts, true);
   }
 
   int OverwriteSmall(const Path& path, const std::string& content) override {

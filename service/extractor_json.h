@@ -3,14 +3,15 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "analysis/link_headers.h"
 
 // One thing to download, as the extractor described it.
 struct MediaItem {
   std::string url;
   std::string protocol;  // "http", "https", "m3u8_native", "m3u8", ...
-  std::vector<std::pair<std::string, std::string>> headers;
+  HeaderFields headers;
   std::vector<std::string> fragments;  // addresses of a fragmented stream, in order
 };
 

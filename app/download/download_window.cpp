@@ -7,9 +7,11 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "analysis/link_headers.h"
 #include "app/download/download_saver.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/qt_text.h"
+#include "platform/message_style.h"
 
 namespace {
 
@@ -21,8 +23,6 @@ constexpr std::string_view kTitle =
 constexpr std::string_view kRefusedMessage =
     "\xD5\xE2\xB8\xF6\xB5\xD8\xD6\xB7\xB2\xBB\xC4\xDC\xCF\xC2\xD4\xD8\xA3\xBA\xD6\xBB\xBD\xD3\xCA\xDC"
     "\xD2\xD4 http:// \xBB\xF2 https:// \xBF\xAA\xCD\xB7\xB5\xC4\xB5\xD8\xD6\xB7\xA1\xA3\r\n";
-// A message box with a warning icon.
-constexpr int kWarningStyle = 0x30;
 
 constexpr int kOuterLeft = 50;
 constexpr int kOuterTop = 50;
@@ -34,21 +34,11 @@ QUrl AddressUrl(std::string_view gbkAddress) { return QUrl(FromGbk(gbkAddress), 
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
-// The "Name: value\r\n" lines as name and value pairs; a line without a name
-// and a colon is left out.
+// The "Name: value\r\n" lines as name and value pairs.
 HeaderList HeaderPairs(std::string_view headerLines) {
   HeaderList headers;
-  while (!headerLines.empty()) {
-    const std::size_t end = headerLines.find('\n');
-    std::string_view line = headerLines.substr(0, end);
-    headerLines.remove_prefix(end == std::string_view::npos ? headerLines.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    headers.append({QByteArray(line.data(), static_cast<qsizetype>(colon)),
-                    QByteArray(value.data(), static_cast<qsizetype>(value.size()))});
+  for (const HeaderField& field : SplitHeaderLines(headerLines)) {
+    headers.append({QByteArray::fromStdString(field.name), QByteArray::fromStdString(field.value)});
   }
   return headers;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analysis/link_headers.h"
+#include "queue/row_headers.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
 
 curl_slist* HeaderList(std::string_view headers) {
   curl_slist* list = nullptr;
-  for (const HeaderField& field : SplitHeaderLines(headers)) {
-    list = curl_slist_append(list, HeaderLineText(field).c_str());
-  }
+  for (const std::string& line : RowHeaderLines(headers)) list = curl_slist_append(list, line.c_str());
   return list;
 }
 
@@ -37,7 +35,8 @@ void InitTransfersOnce() {
 }
 
 QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
-                             const DownloadItem& request, const char* rangeText, const QueueOptions& options) {
+                             const DownloadItem& request, const char* rangeText, const std::string& ifRange,
+                             const QueueOptions& options) {
   auto* transfer = new QueueTransfer;
   transfer->receiver = &receiver;
   transfer->item = item;
@@ -45,6 +44,11 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   transfer->easy = curl_easy_init();
   CURL* easy = transfer->easy;
   curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
+  // Web addresses only, also after a redirect, and https never to plain http:
+  // a row cannot make the queue read a local file or talk to another service.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request.address.compare(0, 8, "https://") == 0 ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -52,6 +56,7 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
+  if (!options.certificateFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificateFile.c_str());
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -59,6 +64,8 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
   transfer->headers = HeaderList(request.headers);
+  // The range is wanted only of the file whose other bytes arrived already.
+  if (!ifRange.empty()) transfer->headers = curl_slist_append(transfer->headers, ("If-Range: " + ifRange).c_str());
   if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
   curl_easy_setopt(easy, CURLOPT_RANGE, rangeText);
   curl_multi_add_handle(multi, easy);

@@ -199,10 +199,10 @@ bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit
     }
     decryptor = std::make_unique<Aes128Decryptor>(*key.bytes, planned.key.iv);
   }
-  const DownloadItem request{planned.address, item_.request.headers, Path(), false, {}};
+  const DownloadItem request{planned.address, item_.request.headers, Path(), false, {}, {}};
   const std::string range = planned.range ? RangeText(*planned.range) : std::string();
   QueueTransfer* transfer =
-      StartTransfer(multi, *this, index_, 0, request, range.empty() ? nullptr : range.c_str(), options_);
+      StartTransfer(multi, *this, index_, 0, request, range.empty() ? nullptr : range.c_str(), std::string(), options_);
   Fetch fetch;
   fetch.track = track;
   fetch.unit = unit;
@@ -216,8 +216,8 @@ bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit
 }
 
 void StreamDownload::StartKey(CURLM* multi, const std::string& address) {
-  const DownloadItem request{address, item_.request.headers, Path(), false, {}};
-  QueueTransfer* transfer = StartTransfer(multi, *this, index_, 0, request, nullptr, options_);
+  const DownloadItem request{address, item_.request.headers, Path(), false, {}, {}};
+  QueueTransfer* transfer = StartTransfer(multi, *this, index_, 0, request, nullptr, std::string(), options_);
   Fetch fetch;
   fetch.key = address;
   fetches_[transfer] = std::move(fetch);

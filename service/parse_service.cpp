@@ -10,7 +10,7 @@ class ParseService::CheckedPlaylists : public PlaylistSource {
  public:
   CheckedPlaylists(PlaylistSource& inner, HostResolver resolve) : inner_(inner), resolve_(std::move(resolve)) {}
   std::optional<std::string> Fetch(const std::string& url,
-                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   const HeaderFields& headers,
                                    int timeLimitSeconds) override {
     if (PrivateTargetReason(url, resolve_)) return std::nullopt;
     return inner_.Fetch(url, headers, timeLimitSeconds);
@@ -52,6 +52,8 @@ std::string ParseService::Answer(std::string_view target) {
     extractionSettings.extractor = chosen.program;
     extractionSettings.extractorVersion = chosen.version;
     extractionSettings.missing = chosen.missing;
+    extractionSettings.extraArguments = chosen.arguments;
+    extractionSettings.noJsRuntime = chosen.noJsRuntime;
   }
   Extraction extraction = Extract(check.address, format, extractionSettings, playlists_);
   if (extraction.found && extraction.page.size() <= settings_.cacheAnswerLimit) cache_.Store(key, extraction.page);

@@ -127,6 +127,15 @@ Path WriteNewFile(const Path& directory, std::string_view prefix, std::string_vi
   return Path();
 }
 
+int RenameNoReplace(const Path& from, const Path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -errno;
+  // A file system without the flag: a hard link fails when the name is taken.
+  if (::link(from.c_str(), to.c_str()) != 0) return -errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
 int WriteFileBeside(const Path& path, std::span<const std::string_view> parts, bool replace) {
   errno = 0;
   // Built by appending: GCC 12 warns falsely about "." + a temporary string.

@@ -131,7 +131,7 @@ void StreamDownload::TakePlan() {
         if (unit.track == t) noted.push_back(unit);
       }
     }
-    const int opened = tracks_[t]->Open(disk_, noted);
+    const int opened = tracks_[t]->Open(disk_, noted, record.has_value());
     if (opened < 0) {
       Fail(nullptr, WriteFailure(-opened));
       return;

@@ -513,7 +513,10 @@ TEST_F(StreamResume, AFailedStreamKeepsWhatArrivedAndALaterQueueFetchesOnlyTheRe
   gone.status = 404;
   Serve("s3.ts", gone);
   {
-    DownloadQueue queue({Item()}, QuickOptions());
+    // One connection: the segments before the missing one arrive first.
+    QueueOptions one = QuickOptions();
+    one.connections = 1;
+    DownloadQueue queue({Item()}, one);
     const QueueProgress result = queue.Run();
     EXPECT_EQ(result.items[0].state, ItemState::kFailed);
     EXPECT_EQ(result.items[0].error, "HTTP 404");

@@ -1,6 +1,7 @@
 #include "queue/stream_track.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -19,7 +20,7 @@ TrackFile::TrackFile(std::vector<StreamUnit> units, Path partPath)
       partPath_(std::move(partPath)),
       initBytes_(units_.size()) {}
 
-int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted) {
+int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool ours) {
   const std::int64_t partSize = disk.Size(partPath_);
   bool taken = partSize > 0 && !noted.empty();
   if (taken) {
@@ -56,7 +57,19 @@ int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted) {
       places_ = UnitPlaces(KnownLengths(units_));
     }
   }
-  const int file = disk.Open(partPath_, partSize > 0 && !taken);
+  int file = -EEXIST;  // a part file of someone else's is never written
+  if (partSize == -ENOENT) {
+    file = disk.OpenPart(partPath_, true);
+  } else if (ours) {
+    file = disk.OpenPart(partPath_, false);
+    if (file >= 0 && !taken) {
+      const int emptied = disk.Resize(file, 0);
+      if (emptied < 0) {
+        disk.Close(file);
+        file = emptied;
+      }
+    }
+  }
   if (file < 0) return file;
   file_ = file;
   return 0;

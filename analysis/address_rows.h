@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/link_stream.h"
 #include "text/text.h"
 #include "text/text_array.h"
 
@@ -28,6 +29,8 @@ struct AddressRow {
   Text address;  // the link exactly as found in the page
   Text headers = {};  // request header lines the page gives for the link, "Name: value\r\n"
                       // each, ready to be sent; empty when it gives none (see link_headers.h)
+  LinkStream stream = {};  // a stream's playlist or manifest, picture or sound only, its
+                           // group (see link_stream.h); by default a plain file alone
 };
 
 // What one answer page yields.
@@ -42,8 +45,9 @@ struct PageRows {
 // escapes "\x3C", "\x3E" and "\x26" (exact case) are read back as "<", ">"
 // and "&". A page without
 // links gives no rows; one without a title gives empty titles. Each row
-// carries the header lines its tag gives (HeadersAfterLink), which change
-// neither the links nor the title.
+// carries the header lines and stream attributes its tag gives
+// (HeadersAfterLink, StreamAfterLink), which change neither the links nor
+// the title.
 PageRows ExtractRows(std::string_view pageText);
 
 // The service's query address for the typed page address: `queryPrefix`

@@ -9,6 +9,7 @@
 
 #include "analysis/service_address.h"
 #include "app/download/download_command.h"
+#include "app/extractor_update/extractor_update_command.h"
 #include "app/main_window/main_window.h"
 #include "app/merge_window/merge_command.h"
 #include "app/program_options.h"
@@ -87,6 +88,10 @@ int main(int argc, char** argv) {
     QueueCommand queueCommand;
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });
     window.SetExportCommand([&](const std::vector<AddressRow>& rows) { ExportRowsToFile(&window, rows); });
+    // The copy that the service beside the program runs; a service named by
+    // --service keeps its own.
+    ExtractorUpdateCommand updateCommand(QString::fromStdString(ExecutableDirectory() + "/polvane-service"));
+    window.SetUpdateExtractorCommand([&] { updateCommand.Start(&window); });
     window.show();
     // An address from the command line (the desktop's "open with") is
     // analyzed as soon as the window is up, as if typed and clicked.

@@ -35,6 +35,9 @@ start_display() {
   sleep 0.5
   export HOME="$workdir" XDG_DATA_HOME="$workdir/data" TMPDIR="$workdir" XDG_RUNTIME_DIR="$workdir/run"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  # The service the program starts fetches no extractor in the background:
+  # tests never reach for the internet.
+  export POLVANE_EXTRACTOR_UPDATES=off
   # In a sanitizer build, what the window system's libraries keep until exit
   # (some from plugins already unloaded by then) is not these tests' business.
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"

@@ -92,7 +92,10 @@ std::size_t TakeBody(Reception& reception, const char* data, std::size_t length)
   if (!reception.bodyReserved) {
     reception.bodyReserved = true;
     curl_off_t expected = -1;
-    if (curl_easy_getinfo(reception.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK &&
+    const bool announced =
+        curl_easy_getinfo(reception.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &expected) == CURLE_OK;
+    reception.job->expected.store(announced && expected >= 0 ? expected : -1, std::memory_order_relaxed);
+    if (announced &&
         expected > 0 && expected <= kLargestReserve && expected <= reception.bodyLimit) {
       try {
         reception.body.reserve(static_cast<std::size_t>(expected));
@@ -101,7 +104,10 @@ std::size_t TakeBody(Reception& reception, const char* data, std::size_t length)
       }
     }
   }
-  if (Append(reception.body, data, length)) return length;
+  if (Append(reception.body, data, length)) {
+    reception.job->received.store(static_cast<std::int64_t>(reception.body.size()), std::memory_order_relaxed);
+    return length;
+  }
   return Stop(reception, "out of memory for the answer; it is cut short", false);
 }
 

@@ -31,6 +31,11 @@ class FetchJob {
   // Written by the worker before Finish(), read by the caller after it: why
   // the request failed or its body is cut short, in English; empty otherwise.
   std::string failure;
+  // Written by the worker as the body arrives, read from any thread to show
+  // progress: the body bytes of the latest response so far, and the length
+  // it announced (-1 when it announced none).
+  std::atomic<std::int64_t> received{0};
+  std::atomic<std::int64_t> expected{-1};
 
   // True once the worker has written its results back (acquire).
   bool Finished() const { return finished_.load(std::memory_order_acquire); }

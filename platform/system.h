@@ -54,6 +54,14 @@ Path WriteNewTempFile(std::span<const std::string_view> parts);
 // The directory that holds the program's executable, without a trailing "/".
 Path RunDirectory();
 
+// Creates the directory and its parents; true when it exists afterwards.
+bool MakeDirectories(const Path& directory);
+
+// The per-user folder of Polvane's data called `name`
+// ($XDG_DATA_HOME/polvane/NAME/, by default ~/.local/share/polvane/NAME/),
+// ending in "/"; not created here.
+Path UserDataDirectory(std::string_view name);
+
 // The per-user directory where Polvane installs its shared libraries
 // ($XDG_DATA_HOME/polvane/lib/, by default ~/.local/share/polvane/lib/),
 // ending in "/". Created when missing, as far as that is possible.

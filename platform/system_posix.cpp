@@ -22,17 +22,6 @@ Path EnvironmentOr(const char* name, const Path& fallback) {
   return (value != nullptr && *value != '\0') ? Path(value) : fallback;
 }
 
-// Creates the directory and its parents; true when it exists afterwards.
-bool MakeDirectories(const Path& directory) {
-  for (std::size_t slash = directory.find('/', 1); slash != Path::npos;
-       slash = directory.find('/', slash + 1)) {
-    ::mkdir(directory.substr(0, slash).c_str(), 0755);
-  }
-  ::mkdir(directory.c_str(), 0755);
-  struct stat status;
-  return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // Writes every part to the file; false when a write fails.
 bool WriteParts(int fd, std::span<const std::string_view> parts) {
   for (std::string_view part : parts) {
@@ -63,6 +52,16 @@ std::string HexName(std::uint32_t n) {
 }
 
 }  // namespace
+
+bool MakeDirectories(const Path& directory) {
+  for (std::size_t slash = directory.find('/', 1); slash != Path::npos;
+       slash = directory.find('/', slash + 1)) {
+    ::mkdir(directory.substr(0, slash).c_str(), 0755);
+  }
+  ::mkdir(directory.c_str(), 0755);
+  struct stat status;
+  return ::stat(directory.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 int UptimeMs() {
   timespec now{};
@@ -148,10 +147,14 @@ Path RunDirectory() {
   return slash == 0 ? Path("/") : executable.substr(0, slash);
 }
 
-Path SystemDirectory() {
+Path UserDataDirectory(std::string_view name) {
   const Path home = EnvironmentOr("HOME", "/tmp");
   const Path data = EnvironmentOr("XDG_DATA_HOME", home + "/.local/share");
-  Path directory = WithSlash(data) + "polvane/lib/";
+  return WithSlash(data) + "polvane/" + std::string(name) + "/";
+}
+
+Path SystemDirectory() {
+  Path directory = UserDataDirectory("lib");
   MakeDirectories(directory.substr(0, directory.size() - 1));
   return directory;
 }

@@ -8,6 +8,7 @@
 #include "service/answer_writer.h"
 #include "service/extractor_json.h"
 #include "service/extractor_run.h"
+#include "service/extractor_version.h"
 #include "service/quality_format.h"
 #include "service/stream_links.h"
 
@@ -30,26 +31,38 @@ Extraction TooManyLinks(const AnswerBounds& bounds) {
   return Failed("链接太多（超过 " + std::to_string(bounds.maxLinks) + " 个）");
 }
 
+// The reason, naming the extractor's version when it is known.
+std::string WithVersion(std::string reason, const ExtractionSettings& settings) {
+  if (settings.extractorVersion.empty()) return reason;
+  return reason + "（" + ExtractorVersionNote(settings.extractorVersion, settings.today == 0 ? Today() : settings.today) +
+         "）";
+}
+
 Extraction FromExtractorFailure(const RunResult& run, const ExtractionSettings& settings) {
   switch (run.status) {
     case RunStatus::kNotStarted:
+      if (run.error == ENOENT && !settings.missing.empty()) {
+        return Failed("没有安装 " + settings.missing + "，解析器无法运行，请用 apt-get install " + settings.missing + " 安装");
+      }
       if (run.error == ENOENT) {
         return Failed("没有安装解析程序 " + settings.extractor + "，请用 apt-get install yt-dlp 安装");
       }
       return Failed("解析程序 " + settings.extractor + " 无法启动", std::strerror(run.error));
     case RunStatus::kTimedOut:
-      return Failed("解析超时（" + std::to_string(settings.timeLimitSeconds) + " 秒）", run.lastErrorLine);
+      return Failed(WithVersion("解析超时（" + std::to_string(settings.timeLimitSeconds) + " 秒）", settings),
+                    run.lastErrorLine);
     case RunStatus::kOutputTooLarge:
-      return Failed("解析程序的输出太大");
+      return Failed(WithVersion("解析程序的输出太大", settings));
     case RunStatus::kSignalled:
-      return Failed("解析程序异常结束（信号 " + std::to_string(run.signal) + "）", run.lastErrorLine);
+      return Failed(WithVersion("解析程序异常结束（信号 " + std::to_string(run.signal) + "）", settings),
+                    run.lastErrorLine);
     case RunStatus::kExited:
       break;
   }
   if (run.lastErrorLine.find("Unsupported URL") != std::string::npos) {
-    return Failed("不支持这个网页", run.lastErrorLine);
+    return Failed(WithVersion("不支持这个网页", settings), run.lastErrorLine);
   }
-  return Failed("解析失败", run.lastErrorLine);
+  return Failed(WithVersion("解析失败", settings), run.lastErrorLine);
 }
 
 }  // namespace
@@ -84,7 +97,7 @@ Extraction Extract(std::string_view utf8Address, std::string_view format, const 
                                      RunLimits{settings.timeLimitSeconds * 1000, settings.maxOutputBytes});
   if (run.status != RunStatus::kExited || run.exitCode != 0) return FromExtractorFailure(run, settings);
   const ExtractorAnswer answer = ReadExtractorJson(run.output);
-  if (!answer.readable) return Failed("解析程序的输出无法读取", run.lastErrorLine);
+  if (!answer.readable) return Failed(WithVersion("解析程序的输出无法读取", settings), run.lastErrorLine);
   const StreamQuality quality = QualityFromWord(format).value_or(StreamQuality::kBest);
   const std::function<int()> secondsLeft = [deadline] { return SecondsLeft(deadline); };
   std::vector<AnswerLink> links;
@@ -99,7 +112,7 @@ Extraction Extract(std::string_view utf8Address, std::string_view format, const 
     links.insert(links.end(), std::make_move_iterator(made.links.begin()), std::make_move_iterator(made.links.end()));
     first = end;
   }
-  if (links.empty()) return Failed("没有找到视频", run.lastErrorLine);
+  if (links.empty()) return Failed(WithVersion("没有找到视频", settings), run.lastErrorLine);
   if (links.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
   std::optional<std::string> page = BoundedAnswerPage(answer.title, links, settings.bounds);
   if (!page) return Failed("回答太大（超过 " + std::to_string(settings.bounds.maxBytes >> 20) + " MiB）");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,11 @@ struct ExtractionSettings {
   int timeLimitSeconds = 45;         // for the extractor and the playlists together
   std::size_t maxOutputBytes = 32u << 20;
   AnswerBounds bounds;               // links and bytes of one answer
+  // The version the extractor reported; when known, a failure's title names
+  // it and says to update an outdated one.
+  std::string extractorVersion;
+  std::int64_t today = 0;  // days since 1970-01-01 for that judgement; 0: today
+  std::string missing;     // what the machine lacks to run the extractor ("python3"), or empty
 };
 
 struct Extraction {

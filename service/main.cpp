@@ -3,13 +3,39 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "analysis/service_address.h"
+#include "service/daily_update.h"
+#include "service/extractor_choice.h"
 #include "service/extractor_run.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
+#include "service/update_command.h"
+
+namespace {
+
+// The update settings of the command line, else of POLVANE_UPDATE_SOURCE,
+// else the defaults.
+UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
+  UpdateSettings update;
+  const char* source = std::getenv("POLVANE_UPDATE_SOURCE");
+  if (!options.updateSource.empty()) {
+    update.source = options.updateSource;
+  } else if (source != nullptr && *source != '\0') {
+    const std::string given(source);
+    if (given.rfind("http://", 0) == 0 || given.rfind("https://", 0) == 0) {
+      update.source = given;
+    } else {
+      std::fprintf(stderr, "polvane-service: POLVANE_UPDATE_SOURCE is not an http or https address; ignored\n");
+    }
+  }
+  return update;
+}
+
+}  // namespace
 
 namespace {
 
@@ -36,6 +62,19 @@ int main(int argc, char** argv) {
     std::fputs(kServiceUsage, stdout);
     return 0;
   }
+  ExtractorStore store(OwnExtractorFolder());
+  ExtractorSelection::Settings choice;
+  if (options->extractorGiven) choice.explicitProgram = options->extractor;
+  choice.store = &store;
+  ExtractorSelection selection(choice);
+  const UpdateSettings update = ChosenUpdateSettings(*options);
+  if (options->version) {
+    selection.Probe();
+    std::printf("polvane-service\nextractor: %s\n", DescribeExtractor(selection.Current()).c_str());
+    return 0;
+  }
+  if (options->updateNow) return RunUpdateCommand(selection, store, update, stdout, stderr);
+
   // The stop signals are taken by a thread of their own; every other thread
   // (and, through the spawn attributes, no extractor) has them blocked.
   sigset_t stops;
@@ -63,6 +102,7 @@ int main(int argc, char** argv) {
   // Only the socket folder's owner reaches a Unix socket: pages of its own
   // machine and network are that user's to analyze.
   settings.allowPrivateTargets = options->allowPrivateTargets || !options->socketPath.empty();
+  settings.extractors = &selection;
   FetchPlaylistSource playlists;
   ParseService service(settings, playlists);
   ServiceServer server(service, serverSettings);
@@ -72,6 +112,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "polvane-service: %s\n", server.error().c_str());
     return 1;
   }
+  // Analyses run whichever copy is installed when they start; the update
+  // only ever replaces it whole.
+  DailyUpdate daily(store, update);
+  if (options->noUpdate || options->extractorGiven || UpdatesOffByEnvironment()) {
+    std::fprintf(stderr, "polvane-service: the extractor is not updated in the background (%s)\n",
+                 options->noUpdate ? "--no-update" : options->extractorGiven ? "--extractor" : "POLVANE_EXTRACTOR_UPDATES");
+  } else {
+    daily.Start();
+  }
+  selection.Probe();
+  std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
   std::thread stopper([&server, &stops] {
     int signal = 0;
     sigwait(&stops, &signal);
@@ -85,5 +136,7 @@ int main(int argc, char** argv) {
   } else {
     std::fprintf(stderr, "polvane-service: listening on %s\n", options->socketPath.c_str());
   }
-  return server.Run() ? 0 : 1;
+  const bool ran = server.Run();
+  daily.Stop();
+  return ran ? 0 : 1;
 }

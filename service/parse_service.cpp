@@ -2,6 +2,7 @@
 
 #include "service/address_check.h"
 #include "service/answer_writer.h"
+#include "service/extractor_choice.h"
 #include "service/query_value.h"
 
 // Playlists only from addresses that a service reached by others may fetch.
@@ -45,7 +46,14 @@ std::string ParseService::Answer(std::string_view target) {
   JobGate::Slot slot(gate_);
   // The same request may have been answered while this one waited.
   if (std::optional<std::string> cached = cache_.Find(key)) return std::move(*cached);
-  Extraction extraction = Extract(check.address, format, settings_.extraction, playlists_);
+  ExtractionSettings extractionSettings = settings_.extraction;
+  if (settings_.extractors != nullptr) {
+    const ChosenExtractor chosen = settings_.extractors->Current();
+    extractionSettings.extractor = chosen.program;
+    extractionSettings.extractorVersion = chosen.version;
+    extractionSettings.missing = chosen.missing;
+  }
+  Extraction extraction = Extract(check.address, format, extractionSettings, playlists_);
   if (extraction.found && extraction.page.size() <= settings_.cacheAnswerLimit) cache_.Store(key, extraction.page);
   return std::move(extraction.page);
 }

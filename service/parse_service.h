@@ -11,8 +11,14 @@
 #include "service/job_gate.h"
 #include "service/target_check.h"
 
+class ExtractorSelection;
+
 struct ParseServiceSettings {
   ExtractionSettings extraction;
+  // Chooses the extractor for each extraction (its program, version and
+  // what is missing replace those in `extraction`); null: `extraction` as it
+  // stands. Not owned.
+  ExtractorSelection* extractors = nullptr;
   int jobs = 2;                                      // extractions at once
   std::size_t cacheCapacity = 64;                    // answers kept
   std::chrono::seconds cacheLifetime{180};           // how long an answer is reused

@@ -34,8 +34,13 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       options.allowPrivateTargets = true;
       continue;
     }
+    if (argument == "--no-update" || argument == "--update-extractor" || argument == "--version") {
+      (argument == "--no-update" ? options.noUpdate : argument == "--version" ? options.version : options.updateNow) =
+          true;
+      continue;
+    }
     if (argument != "--listen" && argument != "--extractor" && argument != "--time-limit" &&
-        argument != "--jobs" && argument != "--socket" && argument != "--token") {
+        argument != "--jobs" && argument != "--socket" && argument != "--token" && argument != "--update-source") {
       error = "unknown argument " + argument;
       return std::nullopt;
     }
@@ -67,6 +72,13 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
         return std::nullopt;
       }
       options.extractor = value;
+      options.extractorGiven = true;
+    } else if (argument == "--update-source") {
+      if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
+        error = "--update-source needs an http:// or https:// address";
+        return std::nullopt;
+      }
+      options.updateSource = value;
     } else if (argument == "--time-limit") {
       const std::optional<int> seconds = WholeNumber(value, 1, 3600);
       if (!seconds) {
@@ -82,6 +94,10 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       }
       options.jobs = *jobs;
     }
+  }
+  if (options.noUpdate && options.updateNow) {
+    error = "--no-update and --update-extractor contradict each other";
+    return std::nullopt;
   }
   if (listenGiven && !options.socketPath.empty()) {
     error = "--listen and --socket exclude each other";

@@ -11,6 +11,8 @@
 inline constexpr const char* kServiceUsage =
     "usage: polvane-service [--listen HOST:PORT | --socket PATH] [--token FILE] [--allow-private-targets]\n"
     "                       [--extractor PATH] [--time-limit SECONDS] [--jobs N]\n"
+    "                       [--no-update] [--update-source URL]\n"
+    "       polvane-service --update-extractor [--update-source URL] | --version\n"
     "Answers GET /parse.php?flag=&format=&kw=ADDRESS with a page (GBK) that lists\n"
     "the direct links of the video at ADDRESS, found by the extractor (yt-dlp).\n"
     "  --listen HOST:PORT   where to listen (default 127.0.0.1:47615); a host other\n"
@@ -21,12 +23,20 @@ inline constexpr const char* kServiceUsage =
     "  --allow-private-targets  on a TCP listener, also analyze pages on loopback and\n"
     "                       private, link-local or unique-local addresses (refused\n"
     "                       unless given; always allowed on a Unix socket)\n"
-    "  --extractor PATH     the extractor to run (default yt-dlp, searched on PATH)\n"
+    "  --extractor PATH     the extractor to run (default: the newest of its own copy\n"
+    "                       and the system's yt-dlp, searched on PATH)\n"
     "  --time-limit N       seconds one extraction may take before it is killed (default 45)\n"
     "  --jobs N             extractions run at once; further requests wait (default 2)\n"
+    "  --no-update          never fetch a new copy of the extractor in the background\n"
+    "                       (also when POLVANE_EXTRACTOR_UPDATES=off)\n"
+    "  --update-source URL  where the extractor's release files are fetched from\n"
+    "                       (default $POLVANE_UPDATE_SOURCE, else the project's https address)\n"
+    "  --update-extractor   bring its own copy of the extractor up to date now and end;\n"
+    "                       prints the version in use before and after\n"
+    "  --version            name the extractor it runs and its version, and end\n"
     "  --help               print this text\n"
     "Exit status: 0 after a clean stop (SIGTERM or SIGINT), 1 when the address cannot\n"
-    "be listened on, 2 for a usage error.\n";
+    "be listened on (or the update failed), 2 for a usage error.\n";
 
 struct ServiceOptions {
   std::string host = "127.0.0.1";
@@ -38,6 +48,11 @@ struct ServiceOptions {
   int timeLimitSeconds = 45;
   int jobs = 2;
   bool help = false;
+  bool extractorGiven = false;  // --extractor was given
+  bool noUpdate = false;        // --no-update
+  std::string updateSource;     // --update-source; empty: the default
+  bool updateNow = false;       // --update-extractor
+  bool version = false;         // --version
 };
 
 // Reads the arguments (without the program name). Empty optional with `error`

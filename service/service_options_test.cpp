@@ -14,6 +14,28 @@ TEST(ParseServiceOptions, DefaultsToLoopbackAndTheFixedPort) {
   EXPECT_EQ(options->jobs, 2);
   EXPECT_LT(options->timeLimitSeconds, 60);
   EXPECT_FALSE(options->help);
+  EXPECT_FALSE(options->extractorGiven);
+  EXPECT_FALSE(options->noUpdate);
+  EXPECT_FALSE(options->updateNow);
+  EXPECT_FALSE(options->version);
+  EXPECT_EQ(options->updateSource, "");
+}
+
+TEST(ParseServiceOptions, ReadsTheUpdateOptions) {
+  std::string error;
+  const auto options = ParseServiceOptions(
+      {"--no-update", "--update-source", "http://127.0.0.1:8000/release/", "--extractor", "/opt/yt-dlp"}, error);
+  ASSERT_TRUE(options) << error;
+  EXPECT_TRUE(options->noUpdate);
+  EXPECT_TRUE(options->extractorGiven);
+  EXPECT_EQ(options->updateSource, "http://127.0.0.1:8000/release/");
+  const auto now = ParseServiceOptions({"--update-extractor", "--update-source", "https://mirror.example/"}, error);
+  ASSERT_TRUE(now) << error;
+  EXPECT_TRUE(now->updateNow);
+  EXPECT_EQ(now->updateSource, "https://mirror.example/");
+  const auto version = ParseServiceOptions({"--version"}, error);
+  ASSERT_TRUE(version) << error;
+  EXPECT_TRUE(version->version);
 }
 
 TEST(ParseServiceOptions, ReadsEveryOption) {
@@ -71,6 +93,10 @@ TEST(ParseServiceOptions, RefusesUsageErrors) {
       {"time limit words", {"--time-limit", "5s"}},
       {"jobs zero", {"--jobs", "0"}},
       {"jobs negative", {"--jobs", "-1"}},
+      {"update source without value", {"--update-source"}},
+      {"update source not http", {"--update-source", "ftp://mirror.example/yt-dlp/"}},
+      {"update source without scheme", {"--update-source", "mirror.example/yt-dlp/"}},
+      {"no update and update now", {"--no-update", "--update-extractor"}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

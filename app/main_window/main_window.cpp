@@ -124,6 +124,9 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     const std::vector<AddressRow> selected = SelectedRows();
     SetClipboardText(selected.empty() ? Text() : CurlCommandText(selected.front()));
   });
+  connect(listMenu_->addAction(QStringLiteral("更新解析器")), &QAction::triggered, this, [this] {
+    if (updateExtractorCommand_) updateExtractorCommand_();
+  });
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));

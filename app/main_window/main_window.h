@@ -49,6 +49,8 @@ class MainWindow : public QWidget {
   using RowsCommand = std::function<void(const std::vector<AddressRow>& rows)>;
   void SetQueueCommand(RowsCommand command) { queueCommand_ = std::move(command); }
   void SetExportCommand(RowsCommand command) { exportCommand_ = std::move(command); }
+  // The command of "更新解析器"; the program sets it.
+  void SetUpdateExtractorCommand(std::function<void()> command) { updateExtractorCommand_ = std::move(command); }
 
   // The rows of the latest analysis, with the headers each link needs.
   const std::vector<AddressRow>& Rows() const { return rows_; }
@@ -97,6 +99,7 @@ class MainWindow : public QWidget {
   std::function<void()> mergeCommand_;
   RowsCommand queueCommand_;
   RowsCommand exportCommand_;
+  std::function<void()> updateExtractorCommand_;
   std::vector<AddressRow> rows_;
 
   QLabel* ripplePicture_;

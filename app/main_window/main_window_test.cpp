@@ -82,7 +82,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 8);
+  ASSERT_EQ(items.size(), 9);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
@@ -91,6 +91,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_EQ(items[5]->text(), QStringLiteral("复制全部地址"));
   EXPECT_EQ(items[6]->text(), QStringLiteral("导出列表…"));
   EXPECT_EQ(items[7]->text(), QStringLiteral("复制为 curl 命令"));
+  EXPECT_EQ(items[8]->text(), QStringLiteral("更新解析器"));
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
 
@@ -226,6 +227,11 @@ TEST_F(MainWindowTest, DownloadAndExportItemsGetTheRowsWithTheirHeaders) {
   items[7]->trigger();  // 复制为 curl 命令
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             QStringLiteral("curl -fL --globoff -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
+  int updates = 0;
+  items[8]->trigger();  // 更新解析器, before the program sets it
+  window.SetUpdateExtractorCommand([&updates] { ++updates; });
+  items[8]->trigger();
+  EXPECT_EQ(updates, 1);
 }
 
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {

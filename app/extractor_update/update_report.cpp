@@ -1,0 +1,98 @@
+#include "app/extractor_update/update_report.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool Take(std::string_view line, std::string_view prefix, std::string& into) {
+  if (!line.starts_with(prefix)) return false;
+  into = std::string(line.substr(prefix.size()));
+  return true;
+}
+
+// "3.0 MB" style sizes.
+std::string Megabytes(std::int64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  return text;
+}
+
+// The version and, in words, where it lies, from "VERSION PROGRAM (ORIGIN)".
+std::string InUse(const std::string& description) {
+  const std::size_t blank = description.find(' ');
+  const std::string version = description.substr(0, blank);
+  if (version.empty() || version == "none") return "没有可用的解析器";
+  std::string where;
+  if (description.ends_with("(own copy)")) {
+    where = "（Polvane 自带的副本）";
+  } else if (description.ends_with("(system)")) {
+    where = "（系统安装的 yt-dlp）";
+  } else if (description.ends_with("(--extractor)")) {
+    where = "（--extractor 指定）";
+  }
+  return "解析器版本 " + version + where;
+}
+
+std::string Version(const std::string& description) { return description.substr(0, description.find(' ')); }
+
+std::string FailureReason(const std::string& result) {
+  if (result == "no-sums") return "无法取得最新版本的校验和：网络不通，或更新地址无法访问";
+  if (result == "not-listed") return "更新地址上没有找到解析器";
+  if (result == "download-failed") return "下载没有完成";
+  if (result == "checksum-mismatch") return "下载的文件与校验和不符，已丢弃";
+  if (result == "does-not-start") return "新版本无法运行，仍使用原来的版本";
+  if (result == "not-writable") return "无法写入解析器所在的文件夹";
+  if (result == "busy") return "另一个更新正在进行，请稍后再试";
+  if (result == "stopped") return "更新被中断";
+  return "无法运行 polvane-service";
+}
+
+}  // namespace
+
+void ReadUpdateLine(std::string_view line, UpdateReport& report) {
+  std::string progress;
+  if (Take(line, "progress: ", progress)) {
+    const std::size_t blank = progress.find(' ');
+    report.stage = progress.substr(0, blank);
+    if (report.stage == "downloading" && blank != std::string::npos) {
+      char* end = nullptr;
+      report.received = std::strtoll(progress.c_str() + blank + 1, &end, 10);
+      report.expected = std::strtoll(end, nullptr, 10);
+    }
+    return;
+  }
+  if (Take(line, "old: ", report.before) || Take(line, "new: ", report.after)) return;
+  Take(line, "result: ", report.result);
+}
+
+int UpdatePercent(const UpdateReport& report) {
+  if (report.stage == "installing") return 100;
+  if (report.stage != "downloading" || report.expected <= 0) return -1;
+  const std::int64_t percent = report.received * 100 / report.expected;
+  return static_cast<int>(percent < 0 ? 0 : percent > 100 ? 100 : percent);
+}
+
+std::string UpdateProgressText(const UpdateReport& report) {
+  if (report.stage == "waiting") return "正在等待另一个更新结束…";
+  if (report.stage == "checking") return "正在检查最新版本…";
+  if (report.stage == "downloading") {
+    std::string text = "正在下载解析器… " + Megabytes(report.received);
+    if (report.expected > 0) text += " / " + Megabytes(report.expected);
+    return text;
+  }
+  if (report.stage == "installing") return "正在校验并安装…";
+  return "正在更新解析器…";
+}
+
+std::string UpdateResultText(const UpdateReport& report, int exitCode, std::string_view errorLine) {
+  if (exitCode == 0 && report.result == "updated") {
+    return "解析器已更新：" + Version(report.before) + " → " + Version(report.after) + "\n现在使用：" +
+           InUse(report.after);
+  }
+  if (exitCode == 0 && report.result == "current") return "解析器已是最新版本。\n现在使用：" + InUse(report.after);
+  std::string text = "解析器更新失败：" + FailureReason(report.result);
+  if (!report.after.empty()) text += "\n现在使用：" + InUse(report.after);
+  if (!errorLine.empty()) text += "\n\n" + std::string(errorLine);
+  return text;
+}

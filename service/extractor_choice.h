@@ -1,0 +1,67 @@
+// Which extractor the service runs: `--extractor PATH` when given, else the
+// newest, by the version each reports, of the service's own copy and the
+// system's yt-dlp. A candidate that does not start is skipped, with a line
+// on the log.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/extractor_probe.h"
+#include "service/extractor_store.h"
+
+struct ExtractorCandidate {
+  std::string program;  // path, or a name searched on PATH
+  std::string origin;   // "--extractor", "own copy", "system"
+  ExtractorProbe probe;
+};
+
+// The index of the newest candidate that started (the first of equals);
+// nothing when none started.
+std::optional<std::size_t> NewestStarted(const std::vector<ExtractorCandidate>& candidates);
+
+struct ChosenExtractor {
+  std::string program;  // what to run
+  std::string origin;
+  std::string version;  // empty when it did not start
+  std::string missing;  // what this machine lacks to start a candidate ("python3"), or empty
+};
+
+class ExtractorSelection {
+ public:
+  struct Settings {
+    std::string explicitProgram;           // --extractor; empty when not given
+    const ExtractorStore* store = nullptr;  // the own copy; null for none
+    std::string systemProgram = "yt-dlp";
+    ExtractorProber probe = ProbeExtractor;
+    std::FILE* log = stderr;  // where skipped candidates are named; null for nowhere
+  };
+
+  explicit ExtractorSelection(Settings settings);
+
+  // Asks every candidate for its version now (a few seconds at most each)
+  // and names those that do not start on the log. Safe from any thread.
+  void Probe();
+
+  // The extractor to run now. Cheap: the own copy's link is read again and a
+  // copy installed since the last look counts with the version it was
+  // installed with. Before the first Probe(), the system program or the
+  // explicit one, with no version. Safe from any thread.
+  ChosenExtractor Current();
+
+ private:
+  Settings settings_;
+  std::mutex mutex_;
+  std::optional<ExtractorCandidate> explicit_;
+  std::optional<ExtractorCandidate> system_;
+  std::optional<ExtractorCandidate> own_;
+  Path ownFile_;  // the file the own copy's link named when last looked at
+  std::string missing_;
+};
+
+// "python3" when the message of a program that did not start says that the
+// interpreter is missing; empty otherwise.
+std::string MissingInterpreter(const std::string& why);

@@ -1,0 +1,158 @@
+#include "service/extractor_choice.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+ExtractorProbe Started(const std::string& version) {
+  ExtractorProbe probe;
+  probe.started = true;
+  probe.version = version;
+  return probe;
+}
+
+ExtractorProbe NotStarted(const std::string& why, bool absent = false) {
+  ExtractorProbe probe;
+  probe.why = why;
+  probe.absent = absent;
+  return probe;
+}
+
+TEST(NewestStarted, TakesTheNewestThatStarted) {
+  const struct {
+    const char* name;
+    std::vector<ExtractorCandidate> candidates;
+    std::optional<std::size_t> chosen;
+  } cases[] = {
+      {"none", {}, std::nullopt},
+      {"the newer of two", {{"a", "own copy", Started("2023.03.04")}, {"b", "system", Started("2025.01.15")}}, 1},
+      {"numbers, not text", {{"a", "own copy", Started("2023.10.07")}, {"b", "system", Started("2023.9.30")}}, 0},
+      {"equals: the first", {{"a", "own copy", Started("2025.01.15")}, {"b", "system", Started("2025.01.15")}}, 0},
+      {"a newer one that does not start is skipped",
+       {{"a", "own copy", NotStarted("ended with status 1")}, {"b", "system", Started("2023.03.04")}}, 1},
+      {"none starts", {{"a", "own copy", NotStarted("x")}, {"b", "system", NotStarted("y", true)}}, std::nullopt},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(NewestStarted(row.candidates), row.chosen);
+  }
+}
+
+// Probes answered from a table by program; a program not in it is absent.
+struct TableProber {
+  std::map<std::string, ExtractorProbe> answers;
+  ExtractorProbe operator()(const std::string& program) const {
+    const auto found = answers.find(program);
+    return found != answers.end() ? found->second : NotStarted("cannot be started: No such file or directory", true);
+  }
+};
+
+class ExtractorSelectionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = testing::TempDir() + "extractor-choice-" + std::to_string(::getpid()) + "/";
+    std::filesystem::remove_all(folder_);
+    log_ = std::tmpfile();
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    std::fclose(log_);
+  }
+  std::string Log() {
+    std::rewind(log_);
+    std::string text;
+    for (int c; (c = std::fgetc(log_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+  // Installs a copy whose checks report `version`.
+  void InstallOwn(const std::string& version) {
+    ExtractorStore store(folder_, [version](const std::string&) { return Started(version); });
+    ASSERT_EQ(store.Install("#!/bin/sh\necho " + version + "\n").status, InstallStatus::kInstalled);
+  }
+
+  std::string folder_;
+  std::FILE* log_ = nullptr;
+};
+
+TEST_F(ExtractorSelectionTest, ChoosesByTheRules) {
+  const struct {
+    const char* name;
+    std::string explicitProgram;
+    std::string ownVersion;  // empty: no own copy
+    ExtractorProbe own;      // how the own copy answers
+    ExtractorProbe system;
+    std::string program;  // "own" for the own copy's link
+    std::string version;
+    std::string missing;
+    bool logged;
+  } cases[] = {
+      {"only the system's", "", "", {}, Started("2023.03.04"), "yt-dlp", "2023.03.04", "", false},
+      {"a newer own copy", "", "2099.01.01", Started("2099.01.01"), Started("2023.03.04"), "own", "2099.01.01", "",
+       false},
+      {"a newer system", "", "2023.01.01", Started("2023.01.01"), Started("2023.03.04"), "yt-dlp", "2023.03.04", "",
+       false},
+      {"--extractor wins over newer ones", "/opt/old-extractor", "2099.01.01", Started("2099.01.01"),
+       Started("2099.02.02"), "/opt/old-extractor", "2000.01.01", "", false},
+      {"an own copy that does not start is skipped", "", "2099.01.01", NotStarted("ended with status 1 (boom)"),
+       Started("2023.03.04"), "yt-dlp", "2023.03.04", "", true},
+      {"python3 missing", "", "2099.01.01",
+       NotStarted("ended with status 127 (/usr/bin/env: 'python3': No such file or directory)"),
+       NotStarted("cannot be started: No such file or directory", true), "yt-dlp", "", "python3", true},
+      {"nothing at all", "", "", {}, NotStarted("cannot be started: No such file or directory", true), "yt-dlp", "",
+       "", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(folder_);
+    std::freopen(nullptr, "w+", log_);
+    TableProber prober;
+    if (!row.ownVersion.empty()) InstallOwn(row.ownVersion);
+    prober.answers[folder_ + "yt-dlp"] = row.own;
+    prober.answers["yt-dlp"] = row.system;
+    prober.answers["/opt/old-extractor"] = Started("2000.01.01");
+    ExtractorStore store(folder_);
+    ExtractorSelection::Settings settings;
+    settings.explicitProgram = row.explicitProgram;
+    settings.store = &store;
+    settings.probe = prober;
+    settings.log = log_;
+    ExtractorSelection selection(settings);
+    selection.Probe();
+    const ChosenExtractor chosen = selection.Current();
+    EXPECT_EQ(chosen.program, row.program == "own" ? folder_ + "yt-dlp" : row.program);
+    EXPECT_EQ(chosen.version, row.version);
+    EXPECT_EQ(chosen.missing, row.missing);
+    EXPECT_EQ(Log().find("skipping the extractor " + folder_ + "yt-dlp") != std::string::npos, row.logged) << Log();
+  }
+}
+
+TEST_F(ExtractorSelectionTest, TakesACopyInstalledMeanwhileWithoutAskingIt) {
+  TableProber prober;
+  prober.answers["yt-dlp"] = Started("2023.03.04");
+  int asked = 0;
+  ExtractorStore store(folder_);
+  ExtractorSelection::Settings settings;
+  settings.store = &store;
+  settings.probe = [&prober, &asked](const std::string& program) {
+    ++asked;
+    return prober(program);
+  };
+  settings.log = log_;
+  ExtractorSelection selection(settings);
+  selection.Probe();
+  EXPECT_EQ(selection.Current().version, "2023.03.04");
+  const int askedAtStart = asked;
+  InstallOwn("2099.01.01");
+  const ChosenExtractor chosen = selection.Current();
+  EXPECT_EQ(chosen.program, folder_ + "yt-dlp");
+  EXPECT_EQ(chosen.version, "2099.01.01");
+  EXPECT_EQ(chosen.origin, "own copy");
+  EXPECT_EQ(asked, askedAtStart);
+}
+
+}  // namespace

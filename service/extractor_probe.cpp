@@ -1,0 +1,47 @@
+#include "service/extractor_probe.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "service/extractor_run.h"
+#include "service/extractor_version.h"
+
+namespace {
+
+ExtractorProbe NotStarted(std::string why, const std::string& lastLine) {
+  ExtractorProbe probe;
+  probe.why = lastLine.empty() ? std::move(why) : why + " (" + lastLine + ")";
+  return probe;
+}
+
+}  // namespace
+
+ExtractorProbe ProbeExtractor(const std::string& program) {
+  RunLimits limits;
+  limits.timeLimitMs = kProbeTimeLimitMs;
+  limits.maxOutputBytes = 4096;
+  const RunResult run = RunExtractor({program, "--version"}, limits);
+  switch (run.status) {
+    case RunStatus::kNotStarted: {
+      ExtractorProbe probe = NotStarted(std::string("cannot be started: ") + std::strerror(run.error), "");
+      probe.absent = run.error == ENOENT;
+      return probe;
+    }
+    case RunStatus::kTimedOut:
+      return NotStarted("printed no version within " + std::to_string(kProbeTimeLimitMs / 1000) + " seconds",
+                        run.lastErrorLine);
+    case RunStatus::kOutputTooLarge:
+      return NotStarted("printed more than a version", run.lastErrorLine);
+    case RunStatus::kSignalled:
+      return NotStarted("ended by signal " + std::to_string(run.signal), run.lastErrorLine);
+    case RunStatus::kExited:
+      break;
+  }
+  if (run.exitCode != 0) return NotStarted("ended with status " + std::to_string(run.exitCode), run.lastErrorLine);
+  const std::string version = CleanVersion(run.output);
+  if (version.empty()) return NotStarted("printed no version", run.lastErrorLine);
+  ExtractorProbe probe;
+  probe.started = true;
+  probe.version = version;
+  return probe;
+}

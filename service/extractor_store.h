@@ -1,0 +1,94 @@
+// The service's own copy of the extractor. One folder holds the release files
+// it installed, each named "yt-dlp-VERSION", and the symbolic link "yt-dlp"
+// naming the one in use; the one before it stays for a rollback. A new copy
+// is written to an exclusive temporary file, flushed, checked to start, given
+// its name, and then the link is switched by a rename, so that a reader sees
+// either the old copy or the new one, never part of one.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/system.h"
+#include "service/extractor_probe.h"
+
+// The release file's name, and the link's.
+inline constexpr std::string_view kExtractorName = "yt-dlp";
+
+// The folder of the own copy, ending in "/", not created here: the system
+// service's state folder + "extractor/" when STATE_DIRECTORY is set (its
+// first entry), else UserDataDirectory("extractor").
+Path OwnExtractorFolder();
+
+struct InstalledExtractor {
+  Path link;            // the folder + "yt-dlp": what to run
+  Path file;            // the release file the link names
+  std::string version;  // as that file reported when it was installed
+};
+
+enum class InstallStatus {
+  kInstalled,
+  kNotWritable,    // the folder or a file in it could not be made; see why
+  kDoesNotStart,   // the new copy printed no version; the old one stays
+  kRolledBack,     // run through the link it failed: the link names the old copy again
+};
+
+struct InstallResult {
+  InstallStatus status = InstallStatus::kNotWritable;
+  std::string version;  // the new copy's, when it started
+  std::string why;      // English; empty when installed
+};
+
+class ExtractorStore {
+ public:
+  // `folder` ends in "/". `probe` asks a program for its version.
+  explicit ExtractorStore(Path folder, ExtractorProber probe = ProbeExtractor);
+
+  const Path& folder() const { return folder_; }
+
+  // The copy in use; nothing when there is none (no link, or the file it
+  // names is gone or not named like a release file).
+  std::optional<InstalledExtractor> Installed() const;
+
+  // Installs `release` (the whole file) as the copy in use, as described
+  // above, keeping the copy in use until now for a rollback and removing any
+  // older ones and temporary files left by an interrupted install. Call it
+  // with the folder locked (StoreLock).
+  InstallResult Install(std::string_view release);
+
+  // When the daily update last ran; nothing when never.
+  std::optional<std::chrono::system_clock::time_point> LastCheck() const;
+  // Notes that the daily update runs now; false when that cannot be noted.
+  bool MarkChecked();
+
+ private:
+  // Points the link at `name` (a file in the folder); false on failure.
+  bool PointLinkAt(const std::string& name);
+  void RemoveLeftovers(const std::string& keep, const std::string& alsoKeep);
+
+  Path folder_;
+  ExtractorProber probe_;
+};
+
+// The lock that lets one process at a time change the folder: flock() on
+// its ".lock" file, released when the object goes.
+class StoreLock {
+ public:
+  StoreLock(const StoreLock&) = delete;
+  StoreLock& operator=(const StoreLock&) = delete;
+  ~StoreLock();
+
+  // Takes the lock, making the folder when missing, waiting at most
+  // `waitSeconds` for another holder and giving up when `stop` (may be
+  // null) becomes true; nothing when it was not taken.
+  static std::optional<StoreLock> Take(const Path& folder, int waitSeconds, const std::atomic<bool>* stop = nullptr);
+
+  StoreLock(StoreLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+ private:
+  explicit StoreLock(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};

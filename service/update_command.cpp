@@ -1,0 +1,60 @@
+#include "service/update_command.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+// The full path of `program` found on PATH; `program` itself when it has a
+// "/" or is not found.
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  if (program.find('/') != std::string::npos || path == nullptr) return program;
+  std::string entries(path);
+  std::size_t start = 0;
+  while (start <= entries.size()) {
+    const std::size_t end = std::min(entries.find(':', start), entries.size());
+    const std::string folder = entries.substr(start, end - start);
+    const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return program;
+}
+
+}  // namespace
+
+std::string DescribeExtractor(const ChosenExtractor& chosen) {
+  return (chosen.version.empty() ? std::string("none") : chosen.version) + " " + OnPath(chosen.program) + " (" +
+         chosen.origin + ")";
+}
+
+int RunUpdateCommand(ExtractorSelection& selection, ExtractorStore& store, const UpdateSettings& settings,
+                     std::FILE* out, std::FILE* errors) {
+  selection.Probe();
+  const ChosenExtractor before = selection.Current();
+  UpdateStage lastStage = UpdateStage::kWaiting;
+  std::int64_t lastReceived = -1;
+  const UpdateResult result = UpdateOwnExtractor(
+      store, settings, [&](UpdateStage stage, std::int64_t received, std::int64_t expected) {
+        if (stage == UpdateStage::kDownloading && received != lastReceived) {
+          lastReceived = received;
+          std::fprintf(out, "progress: downloading %lld %lld\n", static_cast<long long>(received),
+                       static_cast<long long>(expected));
+        } else if (stage != lastStage && stage != UpdateStage::kDownloading) {
+          std::fprintf(out, "progress: %s\n", stage == UpdateStage::kChecking ? "checking"
+                                              : stage == UpdateStage::kInstalling ? "installing"
+                                                                                  : "waiting");
+        }
+        lastStage = stage;
+        std::fflush(out);
+      });
+  const ChosenExtractor after = selection.Current();
+  std::fprintf(out, "old: %s\nnew: %s\nresult: %s\n", DescribeExtractor(before).c_str(),
+               DescribeExtractor(after).c_str(), UpdateStatusName(result.status));
+  std::fflush(out);
+  const bool fine = result.status == UpdateStatus::kUpdated || result.status == UpdateStatus::kCurrent;
+  if (!fine) std::fprintf(errors, "polvane-service: the extractor was not updated: %s\n", result.why.c_str());
+  return fine ? 0 : 1;
+}

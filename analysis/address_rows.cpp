@@ -71,6 +71,16 @@ PageRows ExtractRows(std::string_view pageText) {
   return page;
 }
 
+std::vector<AddressRow> VideoRows(const std::vector<AddressRow>& rows, std::size_t index) {
+  if (index >= rows.size()) return {};
+  if (rows[index].stream.group.empty()) return {rows[index]};
+  std::vector<AddressRow> video;
+  for (const AddressRow& row : rows) {
+    if (row.stream.group == rows[index].stream.group) video.push_back(row);
+  }
+  return video;
+}
+
 Text QueryAddress(std::string_view typedAddress, std::string_view queryPrefix) {
   return JoinText(queryPrefix, EncodeQuery(typedAddress));
 }

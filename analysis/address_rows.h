@@ -50,6 +50,11 @@ struct PageRows {
 // the title.
 PageRows ExtractRows(std::string_view pageText);
 
+// The row at `index` of `rows` with the other rows of its group (one video's
+// picture and sound; see link_stream.h), in order; that row alone when it
+// has no group; nothing for an index out of range.
+std::vector<AddressRow> VideoRows(const std::vector<AddressRow>& rows, std::size_t index);
+
 // The service's query address for the typed page address: `queryPrefix`
 // followed by the address with every byte percent-encoded.
 Text QueryAddress(std::string_view typedAddress,

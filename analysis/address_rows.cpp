@@ -4,6 +4,7 @@
 
 #include "analysis/encode_query.h"
 #include "analysis/link_headers.h"
+#include "analysis/link_scheme.h"
 #include "analysis/link_stream.h"
 #include "text/all_between.h"
 #include "text/delimiters.h"
@@ -63,6 +64,10 @@ PageRows ExtractRows(std::string_view pageText) {
     const Text& link = page.links.At(linkIndex);
     if (FindText(link, "flvcd") != -1) continue;
     if (FindText(link, "taobao") != -1) continue;
+    if (!ListableAddress(link)) {
+      page.refused.push_back({link, AddressScheme(link)});
+      continue;
+    }
     const int rowCount = static_cast<int>(page.rows.size()) + 1;
     const auto at = static_cast<std::size_t>(linkIndex - 1);
     const LinkExtras given = at < extras.size() ? extras[at] : LinkExtras{};

@@ -33,15 +33,24 @@ struct AddressRow {
                            // group (see link_stream.h); by default a plain file alone
 };
 
+// A link of the page that made no row because it names a scheme other than
+// http or https (see link_scheme.h).
+struct RefusedLink {
+  Text link;    // as found
+  Text scheme;  // the scheme it names, in lower case
+};
+
 // What one answer page yields.
 struct PageRows {
   TextArray links;               // every link fragment in page order, dropped ones too
   Text title;                    // empty when the page has no title
   std::vector<AddressRow> rows;  // the kept links, numbered from 1
+  std::vector<RefusedLink> refused;  // the links left out for their scheme, in page order
 };
 
 // Cuts every link and the title out of `pageText` and makes one row per link
-// that contains neither "flvcd" nor "taobao" (exact case). The title's script
+// that contains neither "flvcd" nor "taobao" (exact case) and names no scheme
+// other than http or https (those are listed in `refused` instead). The title's script
 // escapes "\x3C", "\x3E" and "\x26" (exact case) are read back as "<", ">"
 // and "&". A page without
 // links gives no rows; one without a title gives empty titles. Each row

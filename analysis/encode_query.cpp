@@ -1,6 +1,7 @@
 #include "analysis/encode_query.h"
 
 #include "platform/ui_services.h"
+#include "text/percent_encoding.h"
 #include "text/text_build.h"
 
 namespace {
@@ -20,10 +21,7 @@ Text EncodeQuery(std::string_view text, bool keepSafe) {
     if (keepSafe && IsSafe(byte)) {
       encoded += CharText(byte);
     } else {
-      const Text hex = HexText(byte);
-      encoded += '%';
-      if (hex.size() == 1) encoded += '0';
-      encoded += hex;
+      encoded += PercentByte(byte);
     }
     ProcessEvents();
   }

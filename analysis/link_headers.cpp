@@ -1,22 +1,12 @@
 #include "analysis/link_headers.h"
 
+#include "text/percent_encoding.h"
+
 namespace {
-
-bool IsUnreserved(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-         (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
-
-int HexValue(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  return -1;
-}
 
 // The characters an HTTP header name may hold.
 bool IsTokenByte(unsigned char byte) {
-  if (IsUnreserved(byte)) return true;
+  if (IsUnreservedByte(byte)) return true;
   return std::string_view("!#$%&'*+^`|").find(static_cast<char>(byte)) != std::string_view::npos;
 }
 
@@ -41,20 +31,8 @@ Text HeaderLine(std::string_view line) {
 }  // namespace
 
 Text DecodeHeaderLines(std::string_view encoded) {
-  std::string decoded;
-  for (std::size_t i = 0; i < encoded.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(encoded[i]);
-    if (IsUnreserved(byte)) {
-      decoded += encoded[i];
-      continue;
-    }
-    if (encoded[i] != '%' || i + 2 >= encoded.size()) return Text();
-    const int high = HexValue(encoded[i + 1]);
-    const int low = HexValue(encoded[i + 2]);
-    if (high < 0 || low < 0) return Text();
-    decoded += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
+  if (!IsPercentEncoded(encoded, IsUnreservedByte)) return Text();
+  const std::string decoded = PercentDecode(encoded);
   Text lines;
   std::size_t start = 0;
   for (std::size_t end; (end = decoded.find('\n', start)) != std::string::npos; start = end + 1) {
@@ -73,18 +51,22 @@ Text HeadersAfterLink(std::string_view page, std::size_t linkEnd) {
   return DecodeHeaderLines(page.substr(valueStart, quote - valueStart));
 }
 
-Text EncodeHeaderLines(std::string_view lines) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text encoded;
-  for (char c : lines) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsUnreserved(byte)) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 15];
-    }
+Text EncodeHeaderLines(std::string_view lines) { return PercentEncode(lines, IsUnreservedByte); }
+
+HeaderFields SplitHeaderLines(std::string_view lines) {
+  HeaderFields fields;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos || line.find('\r') != std::string_view::npos) continue;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    fields.push_back({std::string(line.substr(0, colon)), std::string(value)});
   }
-  return encoded;
+  return fields;
 }
+
+std::string HeaderLineText(const HeaderField& field) { return field.name + ": " + field.value; }

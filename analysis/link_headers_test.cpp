@@ -47,6 +47,40 @@ TEST(EncodeHeaderLines, EncodesEverythingButUnreservedBytes) {
   EXPECT_EQ(EncodeHeaderLines("\xCA\xD3"), "%CA%D3");
 }
 
+TEST(SplitHeaderLines, GivesEachLineAsNameAndValue) {
+  struct Row {
+    const char* name;
+    std::string lines;
+    HeaderFields fields;
+  };
+  const std::vector<Row> rows = {
+      {"decoded lines", "Referer: http://h/\r\nUser-Agent: UA 1.0\r\n",
+       {{"Referer", "http://h/"}, {"User-Agent", "UA 1.0"}}},
+      {"lone line feeds, last line unended", "A: 1\nB: 2", {{"A", "1"}, {"B", "2"}}},
+      {"value without a space, blanks trimmed", "Cookie:a=1\r\nX:\t 2 \r\n", {{"Cookie", "a=1"}, {"X", "2 "}}},
+      {"empty value", "X-Empty: \r\n", {{"X-Empty", ""}}},
+      {"a colon in the value", "Referer: http://h:8/\r\n", {{"Referer", "http://h:8/"}}},
+      {"gbk value", Gbk("X-Title: 视频\r\n"), {{"X-Title", Gbk("视频")}}},
+      {"no name", ": x\r\nC: 3\r\n", {{"C", "3"}}},
+      {"no colon", "Referer\r\nC: 3\r\n", {{"C", "3"}}},
+      {"carriage return inside", "A: 1\rB: 2\r\nC: 3\r\n", {{"C", "3"}}},
+      {"empty lines", "\r\n\n", {}},
+      {"nothing", "", {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(SplitHeaderLines(row.lines), row.fields);
+  }
+  EXPECT_EQ(HeaderLineText({"Referer", "http://h/"}), "Referer: http://h/");
+}
+
+TEST(SplitHeaderLines, ReadsBackWhatTheAnswerCarried) {
+  const Text lines = Gbk("Referer: http://h/\nUser-Agent: UA 1.0\nX-Title: 视频\n");
+  const HeaderFields fields = SplitHeaderLines(DecodeHeaderLines(EncodeHeaderLines(lines)));
+  const HeaderFields expected = {{"Referer", "http://h/"}, {"User-Agent", "UA 1.0"}, {"X-Title", Gbk("视频")}};
+  EXPECT_EQ(fields, expected);
+}
+
 TEST(ExtractRows, CarriesEachTagsHeaders) {
   struct Row {
     const char* name;

@@ -14,6 +14,7 @@
 #include "join/join_message.h"
 #include "join/join_task.h"
 #include "queue/progress_text.h"
+#include "text/code_page.h"
 
 std::string ProgressLine(const QueueProgress& progress) {
   const auto done = std::count_if(progress.items.begin(), progress.items.end(),

@@ -63,6 +63,19 @@ TEST(PolvaneLinks, PrintsRowsAsTabSeparatedLines) {
   EXPECT_EQ(service.targets()[0].substr(0, 30), "/parse.php?flag=&format=&kw=%6");
 }
 
+TEST(PolvaneLinks, LeavesOutLinksOfOtherSchemesAndSaysWhy) {
+  FakeService service;
+  service.SetPage(PlainAnswerPage("t", {"gopher://127.0.0.1:6379/_CONFIG%20SET", "http://a/1", "file:///etc/hostname",
+                                        "ftp://h/x", "https://a/2"}));
+  const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, "1\tt\thttp://a/1\n2\tt\thttps://a/2\n");
+  for (const char* refused : {"gopher://127.0.0.1:6379/_CONFIG%20SET", "file:///etc/hostname", "ftp://h/x"}) {
+    EXPECT_NE(run.err.find(std::string("left out ") + refused + ": only http and https"), std::string::npos)
+        << run.err;
+  }
+}
+
 TEST(PolvaneLinks, PrintsJson) {
   FakeService service;
   service.SetPage(PlainAnswerPage("a\"b\\c", {"http://a/1?x=\"y\""}));
@@ -157,7 +170,7 @@ TEST(PolvaneLinks, PrintsExports) {
     EXPECT_EQ(run.out, row.out);
   }
   const ProgramRun curl = RunLinks({"--format", "curl", "--service", service.base(), "v"});
-  EXPECT_NE(curl.out.find("curl -fL --globoff -H 'Referer: http://a/' -o '标题 - 01.flv' --url 'http://a/1.flv'"),
+  EXPECT_NE(curl.out.find("curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://a/' -o '标题 - 01.flv' --url 'http://a/1.flv'"),
             std::string::npos);
 }
 
@@ -175,7 +188,7 @@ TEST(PolvaneLinks, AsksForTheQualityAndLeavesStreamsOutOfTheAria2List) {
 
   const ProgramRun ffmpeg = RunLinks({"--format", "ffmpeg", "--service", service.base(), "v"});
   EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
-  EXPECT_NE(ffmpeg.out.find("ffmpeg -i 'http://a/v.m3u8' -i 'http://a/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"),
+  EXPECT_NE(ffmpeg.out.find("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"),
             std::string::npos)
       << ffmpeg.out;
   ASSERT_EQ(service.targets().size(), 2u);

@@ -52,11 +52,15 @@ int main(int argc, char** argv) {
   }
   // The typed address crosses into the program's own code page, as the
   // window's address box does.
-  const std::string typed = EncodeText(DecodeText(options->address, kUtf8CodePage), kGbkCodePage);
+  const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
   const Text page = FetchAnswerPage(typed, QueryPrefixForQuality(options->queryPrefix, options->quality),
                                     options->timeLimit, &failure);
   const PageRows rows = ExtractRows(page);
+  for (const RefusedLink& refused : rows.refused) {
+    std::fprintf(stderr, "polvane-links: left out %s: only http and https addresses are listed, not %s:\n",
+                 TsvField(GbkToUtf8(refused.link)).c_str(), refused.scheme.c_str());
+  }
   if (rows.rows.empty()) {
     if (page == kFetchTimeoutMessage) {
       std::fprintf(stderr, "polvane-links: no answer from the service within the time limit\n");

@@ -5,8 +5,6 @@
 #include "cli/json_writer.h"
 #include "text/code_page.h"
 
-std::string GbkToUtf8(std::string_view gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
-
 std::string TsvField(std::string_view utf8) {
   std::string field;
   field.reserve(utf8.size());

@@ -7,10 +7,6 @@
 
 #include "analysis/address_rows.h"
 
-// A GBK text in UTF-8, as the terminal shows it; bytes GBK does not define
-// come out as U+FFFD.
-std::string GbkToUtf8(std::string_view gbk);
-
 // One field of a tab-separated row: a backslash, tab, line feed or carriage
 // return inside it is written as "\\", "\t", "\n" or "\r", so that a field
 // never breaks its row.

@@ -1,21 +1,12 @@
 #include "exports/exports.h"
 
+#include "analysis/link_headers.h"
 #include "queue/file_names.h"
+#include "text/ascii.h"
 #include "text/code_page.h"
+#include "text/percent_encoding.h"
 
 namespace {
-
-std::string ToUtf8(std::string_view gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
-
-bool StartsWithName(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    char c = line[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != name[i]) return false;
-  }
-  return true;
-}
 
 // The value of a "Name: value" line.
 std::string_view ValueOf(std::string_view line) {
@@ -84,19 +75,7 @@ std::string_view ExportExtension(ExportFormat format) {
 }
 
 std::string SendableAddress(std::string_view address) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string sendable;
-  for (char c : address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte >= 0x7F) {
-      sendable += '%';
-      sendable += kHex[byte >> 4];
-      sendable += kHex[byte & 15];
-    } else {
-      sendable += c;
-    }
-  }
-  return sendable;
+  return PercentEncode(address, [](unsigned char byte) { return byte > 0x20 && byte < 0x7F; });
 }
 
 std::vector<ExportRow> ExportRows(const std::vector<AddressRow>& rows) {
@@ -105,17 +84,13 @@ std::vector<ExportRow> ExportRows(const std::vector<AddressRow>& rows) {
     const AddressRow& row = rows[i];
     ExportRow out;
     out.address = SendableAddress(row.address);
-    std::string_view lines = row.headers;
-    while (!lines.empty()) {
-      const std::size_t end = lines.find("\r\n");
-      const std::string_view line = lines.substr(0, end);
-      lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 2);
-      if (!line.empty()) out.headers.push_back(OneLine(ToUtf8(line)));
+    for (const HeaderField& field : SplitHeaderLines(row.headers)) {
+      out.headers.push_back(OneLine(GbkToUtf8(HeaderLineText(field))));
     }
     out.stream = row.stream.kind.has_value();
     out.group = row.stream.group;
     out.name = PartFileName(row.title, static_cast<int>(i) + 1, out.stream ? std::string_view() : row.address);
-    out.title = ToUtf8(row.title);
+    out.title = GbkToUtf8(row.title);
     exported.push_back(std::move(out));
   }
   return exported;
@@ -134,7 +109,9 @@ std::string ShellQuote(std::string_view text) {
 }
 
 std::string CurlCommand(const ExportRow& row) {
-  std::string command = "curl -fL --globoff";
+  // Only web addresses, also after a redirect: never a local file or another
+  // service of the machine the script runs on.
+  std::string command = "curl -fL --globoff --proto =http,https --proto-redir =http,https";
   for (const std::string& header : row.headers) command += " -H " + ShellQuote(header);
   command += " -o " + ShellQuote(row.name) + " --url " + ShellQuote(row.address);
   return command;
@@ -161,8 +138,8 @@ std::string ExportText(const std::vector<ExportRow>& rows, ExportFormat format) 
         const std::size_t dot = row.name.rfind('.');
         text += "#EXTINF:-1," + OneLine(row.name.substr(0, dot)) + "\n";
         for (const std::string& header : row.headers) {
-          if (StartsWithName(header, "referer")) text += "#EXTVLCOPT:http-referrer=" + OneLine(ValueOf(header)) + "\n";
-          if (StartsWithName(header, "user-agent")) text += "#EXTVLCOPT:http-user-agent=" + OneLine(ValueOf(header)) + "\n";
+          if (IsHeaderNamed(header, "referer")) text += "#EXTVLCOPT:http-referrer=" + OneLine(ValueOf(header)) + "\n";
+          if (IsHeaderNamed(header, "user-agent")) text += "#EXTVLCOPT:http-user-agent=" + OneLine(ValueOf(header)) + "\n";
         }
         text += OneLine(row.address) + "\n";
       }
@@ -174,8 +151,8 @@ std::string ExportText(const std::vector<ExportRow>& rows, ExportFormat format) 
       for (const ExportRow& row : rows) {
         text += "file " + ConcatQuote(OneLine(row.address)) + "\n";
         for (const std::string& header : row.headers) {
-          if (StartsWithName(header, "referer")) text += "option referer " + ConcatQuote(OneLine(ValueOf(header))) + "\n";
-          if (StartsWithName(header, "user-agent")) text += "option user_agent " + ConcatQuote(OneLine(ValueOf(header))) + "\n";
+          if (IsHeaderNamed(header, "referer")) text += "option referer " + ConcatQuote(OneLine(ValueOf(header))) + "\n";
+          if (IsHeaderNamed(header, "user-agent")) text += "option user_agent " + ConcatQuote(OneLine(ValueOf(header))) + "\n";
         }
       }
       break;
@@ -232,6 +209,8 @@ std::string FfmpegCommand(const std::vector<ExportRow>& inputs, std::string_view
   if (inputs.empty()) return std::string();
   std::string command = "ffmpeg";
   for (const ExportRow& input : inputs) {
+    // As the curl commands: nothing but the web, and TLS and decryption for it.
+    command += " -protocol_whitelist http,https,tcp,tls,crypto";
     if (!input.headers.empty()) {
       std::string lines;
       for (const std::string& header : input.headers) lines += OneLine(header) + "\r\n";

@@ -59,9 +59,10 @@ std::string ShellQuote(std::string_view text);
 
 // The ffmpeg command that copies the video of `inputs` (one row, or the rows
 // of one group: picture and sound) into `output` without re-encoding:
-// `ffmpeg -headers $'...' -i ADDRESS ... -c copy OUTPUT`, each row's header
-// lines given to its own input, every input's streams mapped. For bash (and
-// other shells that read $'...'); nothing for no inputs.
+// `ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'...' -i
+// ADDRESS ... -c copy OUTPUT`, each row's header lines given to its own input,
+// every input's streams mapped. For bash (and other shells that read
+// $'...'); nothing for no inputs.
 std::string FfmpegCommand(const std::vector<ExportRow>& inputs, std::string_view output);
 
 // The rows of `rows` that make one video with the row at `index`: the rows of

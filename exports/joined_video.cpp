@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
 #include "queue/file_names.h"
 #include "text/code_page.h"
 
@@ -15,12 +16,12 @@ std::vector<Path> PartsToJoin(const QueueProgress& finished) {
 }
 
 Path JoinedVideoPath(const Text& gbkTitle, const Path& firstPart) {
-  const std::size_t slash = firstPart.rfind('/');
-  const Path directory = slash == Path::npos ? Path("./") : firstPart.substr(0, slash + 1);
-  const std::string name = slash == Path::npos ? firstPart : firstPart.substr(slash + 1);
+  const Path folder = DirectoryOf(firstPart);
+  const Path directory = folder.empty() ? Path("./") : folder;
+  const std::string name = NameOf(firstPart);
   const std::size_t dot = name.rfind('.');
   const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
-  std::string title = EncodeText(DecodeText(gbkTitle, kGbkCodePage), kUtf8CodePage);
+  std::string title = GbkToUtf8(gbkTitle);
   // A title of nothing but blanks and dots would leave no name.
   if (title.find_first_not_of(" .") == std::string::npos) title = "合并后的视频";
   return FreeFileName(directory, SafeFileName(title + extension));

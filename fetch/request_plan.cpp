@@ -5,6 +5,7 @@
 #include "fetch/address_split.h"
 #include "fetch/request_headers.h"
 #include "text/bytes.h"
+#include "text/percent_encoding.h"
 #include "text/text_build.h"
 #include "text/text_change.h"
 #include "text/text_search.h"
@@ -14,20 +15,7 @@ namespace {
 // The path with the bytes the client cannot take raw (blanks, control bytes,
 // DEL) percent-encoded; every other byte stays as it is.
 Text EscapedPath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  Text escaped;
-  escaped.reserve(path.size());
-  for (char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) {
-      escaped += '%';
-      escaped += kHex[byte >> 4];
-      escaped += kHex[byte & 0x0F];
-    } else {
-      escaped += c;
-    }
-  }
-  return escaped;
+  return PercentEncode(path, [](unsigned char byte) { return byte > 0x20 && byte != 0x7F; });
 }
 
 }  // namespace

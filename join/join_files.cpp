@@ -222,7 +222,8 @@ class Joiner {
 
 }  // namespace
 
-JoinResult JoinFiles(std::span<const Path> parts, const Path& output, JoinProgress& progress) {
+JoinResult JoinFiles(std::span<const Path> parts, const Path& output, JoinProgress& progress,
+                     JoinOutputRule rule) {
   // Problems are reported through the result; FFmpeg's own log stays quiet.
   av_log_set_level(AV_LOG_QUIET);
   if (parts.empty()) return JoinResult{JoinStatus::kRefused, Path(), Utf8ToAnsi("没有要合并的文件")};
@@ -259,7 +260,7 @@ JoinResult JoinFiles(std::span<const Path> parts, const Path& output, JoinProgre
       if (!difference.empty()) return JoinResult{JoinStatus::kMismatch, parts[i], std::move(difference)};
     }
     if (out == nullptr) {
-      out = JoinOutput::Start(output, *input->format(), input->muxer(), progress.cancel, failure);
+      out = JoinOutput::Start(output, *input->format(), input->muxer(), rule, progress.cancel, failure);
       if (out == nullptr) return failure;
       joiner = std::make_unique<Joiner>(*out, progress);
     }

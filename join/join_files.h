@@ -38,12 +38,20 @@ struct JoinResult {
   Text message;  // why, in GBK, as "画面大小不同（…）"; empty after success or cancelling
 };
 
-// Joins `parts`, in order, into `output` (creating or replacing it), in the
-// container of the first part. Every part is examined before anything is
+// What a join does with a file that already has the output's name.
+enum class JoinOutputRule {
+  kKeepExisting,     // leave it: the join fails (kWriteFailed) and writes nothing
+  kReplaceExisting,  // replace it once the join is complete
+};
+
+// Joins `parts`, in order, into `output`, in the container of the first part.
+// A file already called `output` (or one that takes the name while the join
+// runs) is replaced only under kReplaceExisting. Every part is examined before anything is
 // written: a part that cannot be read, is no video or differs from the first
 // ends the join there. The output is written under a hidden name in its
 // folder and takes its name only when complete, so after a failure or
 // cancellation nothing new is left and an earlier `output` is untouched.
 // Only regular files are opened; a folder or a pipe is refused without
 // waiting on it. An empty list is refused (kRefused, empty `file`).
-JoinResult JoinFiles(std::span<const Path> parts, const Path& output, JoinProgress& progress);
+JoinResult JoinFiles(std::span<const Path> parts, const Path& output, JoinProgress& progress,
+                     JoinOutputRule rule = JoinOutputRule::kKeepExisting);

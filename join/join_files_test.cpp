@@ -11,6 +11,11 @@
 #include <map>
 #include <sstream>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include "join/join_input.h"
 #include "join/join_test_tools.h"
 #include "merge/merge_test_folder.h"
 #include "text/code_page.h"
@@ -288,7 +293,8 @@ TEST_F(JoinFilesTest, RefusesPartsThatCannotBeJoinedAndWritesNothing) {
     TestFolder out;
     const Path output = out.Put("joined.mp4", "earlier");
     JoinProgress progress;
-    const JoinResult result = JoinFiles(c.parts, output, progress);
+    // An earlier output that the join would replace stays as it was.
+    const JoinResult result = JoinFiles(c.parts, output, progress, JoinOutputRule::kReplaceExisting);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.file, c.file);
     EXPECT_EQ(result.message, Gbk(c.message));
@@ -322,6 +328,48 @@ TEST_F(JoinFilesTest, CancelBeforeTheStartLeavesNothing) {
   const JoinResult result = JoinFiles(PartsNamed({"a1.mp4", "a2.mp4"}), out_.In("joined.mp4"), progress);
   EXPECT_EQ(result.status, JoinStatus::kCancelled);
   EXPECT_TRUE(out_.Names().empty());
+}
+
+TEST_F(JoinFilesTest, NeverReplacesAFileUnlessToldTo) {
+  const std::vector<Path> parts = PartsNamed({"b1.flv", "b2.flv"});
+  const struct {
+    const char* name;
+    bool before;  // the name is taken before the join starts, else while it runs
+    JoinOutputRule rule;
+    JoinStatus status;
+  } rows[] = {
+      {"taken before", true, JoinOutputRule::kKeepExisting, JoinStatus::kWriteFailed},
+      {"taken meanwhile", false, JoinOutputRule::kKeepExisting, JoinStatus::kWriteFailed},
+      {"taken meanwhile, to be replaced", false, JoinOutputRule::kReplaceExisting, JoinStatus::kJoined},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TestFolder out;
+    const Path output = out.In("joined.flv");
+    if (row.before) out.Put("joined.flv", "theirs");
+    JoinProgress progress;
+    progress.onPacket = [&](std::int64_t) {
+      if (!FileExists(output)) out.Put("joined.flv", "theirs");
+    };
+    const JoinResult result = JoinFiles(parts, output, progress, row.rule);
+    EXPECT_EQ(result.status, row.status);
+    EXPECT_EQ(out.Names(), std::vector<std::string>{"joined.flv"});
+    if (row.status == JoinStatus::kWriteFailed) {
+      EXPECT_EQ(result.message, Gbk("同名文件已存在"));
+      EXPECT_EQ(Content(output), "theirs");
+    } else {
+      EXPECT_NE(Content(output), "theirs");
+    }
+  }
+}
+
+TEST_F(JoinFilesTest, OpensPartsReadingNothingButFiles) {
+  JoinResult failure;
+  const std::atomic<bool> cancel{false};
+  const std::unique_ptr<JoinInput> input = JoinInput::Open(Part("s0.ts"), cancel, failure);
+  ASSERT_NE(input, nullptr) << Utf8(failure.message);
+  ASSERT_NE(input->format()->protocol_whitelist, nullptr);
+  EXPECT_STREQ(input->format()->protocol_whitelist, "file");
 }
 
 TEST_F(JoinFilesTest, AMissingOutputFolderIsAWriteFailure) {

@@ -10,6 +10,7 @@
 
 extern "C" {
 #include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/avutil.h>
 #include <libavutil/mem.h>
 }
@@ -159,7 +160,12 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
   input->format_->pb = input->io_;
   input->format_->flags |= AVFMT_FLAG_CUSTOM_IO;
   input->format_->interrupt_callback = AVIOInterruptCB{Interrupted, const_cast<std::atomic<bool>*>(&cancel)};
-  code = avformat_open_input(&input->format_, nullptr, demuxer, nullptr);
+  // Whatever a part names inside itself (another file, an address) is read
+  // only from local files, never from the network or another protocol.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  code = avformat_open_input(&input->format_, nullptr, demuxer, &options);
+  av_dict_free(&options);
   if (code < 0) {
     // avformat_open_input has freed the context already.
     input->format_ = nullptr;

@@ -14,36 +14,32 @@ extern "C" {
 }
 
 #include "platform/error_reason.h"
+#include "platform/paths.h"
 #include "text/code_page.h"
 
 namespace {
 
 constexpr mode_t kOutputMode = 0644;
 
-Path DirectoryOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == Path::npos) return Path(".");
-  if (slash == 0) return Path("/");
-  return path.substr(0, slash);
-}
-
-Path NameOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == Path::npos ? path : path.substr(slash + 1);
-}
-
 int Interrupted(void* opaque) { return static_cast<const std::atomic<bool>*>(opaque)->load() ? 1 : 0; }
 
 }  // namespace
 
 std::unique_ptr<JoinOutput> JoinOutput::Start(const Path& finalPath, const AVFormatContext& first, const char* muxer,
-                                              const std::atomic<bool>& cancel, JoinResult& failure) {
+                                              JoinOutputRule rule, const std::atomic<bool>& cancel,
+                                              JoinResult& failure) {
   std::unique_ptr<JoinOutput> output(new JoinOutput());
   output->finalPath_ = finalPath;
+  output->rule_ = rule;
+  struct stat existing {};
+  if (rule == JoinOutputRule::kKeepExisting && ::lstat(finalPath.c_str(), &existing) == 0) {
+    failure = JoinResult{JoinStatus::kWriteFailed, finalPath, ErrorReason(EEXIST)};
+    return nullptr;
+  }
   output->cancel_ = &cancel;
   // The name is taken with mkstemp and then written through FFmpeg's own
   // file access, which the MP4 muxer also reads back to move its index.
-  Path hidden = DirectoryOf(finalPath) + "/." + NameOf(finalPath) + ".XXXXXX";
+  Path hidden = HiddenNameBeside(finalPath, ".XXXXXX");
   const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
   if (fd < 0) {
     failure = JoinResult{JoinStatus::kWriteFailed, finalPath, ErrorReason(errno)};
@@ -118,7 +114,11 @@ JoinResult JoinOutput::Finish() {
   if (format_->pb->error < 0) return Failure(format_->pb->error);
   code = avio_closep(&format_->pb);
   if (code < 0) return Failure(code);
-  if (::rename(hiddenPath_.c_str(), finalPath_.c_str()) != 0) return Failure(AVERROR(errno));
+  if (rule_ == JoinOutputRule::kReplaceExisting) {
+    if (::rename(hiddenPath_.c_str(), finalPath_.c_str()) != 0) return Failure(AVERROR(errno));
+  } else if (const int renamed = RenameNoReplace(hiddenPath_, finalPath_); renamed != 0) {
+    return Failure(AVERROR(-renamed));
+  }
   finished_ = true;
   return JoinResult{JoinStatus::kJoined, finalPath_, Text()};
 }

@@ -14,10 +14,12 @@ class JoinOutput {
  public:
   // Starts `finalPath` with the streams and container of `first` and writes
   // its header. Null on failure, with `failure` saying why (kWriteFailed or
-  // kCancelled); nothing is then left on disk. `cancel` interrupts writing
-  // and must outlive the output.
+  // kCancelled); nothing is then left on disk. Under kKeepExisting a file
+  // already at `finalPath` is such a failure. `cancel` interrupts writing and
+  // must outlive the output.
   static std::unique_ptr<JoinOutput> Start(const Path& finalPath, const AVFormatContext& first, const char* muxer,
-                                           const std::atomic<bool>& cancel, JoinResult& failure);
+                                           JoinOutputRule rule, const std::atomic<bool>& cancel,
+                                           JoinResult& failure);
   // Removes the unfinished file unless Finish succeeded.
   ~JoinOutput();
 
@@ -28,7 +30,8 @@ class JoinOutput {
   // Writes a packet whose times are in the output stream's time base, and
   // takes its data. 0, or the failure.
   JoinResult Write(AVPacket& packet);
-  // Writes the index and gives the file its final name. kJoined, or the
+  // Writes the index and gives the file its final name, without replacing a
+  // file that took it meanwhile under kKeepExisting. kJoined, or the
   // failure, after which nothing is left on disk.
   JoinResult Finish();
 
@@ -37,6 +40,7 @@ class JoinOutput {
   JoinResult Failure(int code) const;
 
   Path finalPath_;
+  JoinOutputRule rule_ = JoinOutputRule::kKeepExisting;
   Path hiddenPath_;
   const std::atomic<bool>* cancel_ = nullptr;
   AVFormatContext* format_ = nullptr;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-JoinTask::JoinTask(std::vector<Path> parts, Path output, std::function<void(std::int64_t)> onPacket)
-    : parts_(std::move(parts)), output_(std::move(output)) {
+JoinTask::JoinTask(std::vector<Path> parts, Path output, std::function<void(std::int64_t)> onPacket,
+                   JoinOutputRule rule)
+    : parts_(std::move(parts)), output_(std::move(output)), rule_(rule) {
   progress_.onPacket = std::move(onPacket);
   thread_ = std::thread([this] {
-    result_ = JoinFiles(parts_, output_, progress_);
+    result_ = JoinFiles(parts_, output_, progress_, rule_);
     finished_.store(true);
   });
 }

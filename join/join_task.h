@@ -11,9 +11,11 @@
 
 class JoinTask {
  public:
-  // Starts joining `parts` into `output` at once. `onPacket`, when given,
-  // runs on the joining thread after each packet (JoinProgress::onPacket).
-  JoinTask(std::vector<Path> parts, Path output, std::function<void(std::int64_t)> onPacket = {});
+  // Starts joining `parts` into `output` at once (see JoinFiles for `rule`).
+  // `onPacket`, when given, runs on the joining thread after each packet
+  // (JoinProgress::onPacket).
+  JoinTask(std::vector<Path> parts, Path output, std::function<void(std::int64_t)> onPacket = {},
+           JoinOutputRule rule = JoinOutputRule::kKeepExisting);
   // Cancels the join and waits for its thread.
   ~JoinTask();
 
@@ -33,6 +35,7 @@ class JoinTask {
  private:
   std::vector<Path> parts_;
   Path output_;
+  JoinOutputRule rule_;
   JoinProgress progress_;
   JoinResult result_;
   std::atomic<bool> finished_{false};

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "merge/merge_disk.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -17,25 +18,13 @@ constexpr mode_t kOutputMode = 0644;
 
 int Fail() { return errno == 0 ? -EIO : -errno; }
 
-Path DirectoryOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == Path::npos) return Path(".");
-  if (slash == 0) return Path("/");
-  return path.substr(0, slash);
-}
-
-Path NameOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == Path::npos ? path : path.substr(slash + 1);
-}
-
 // A hidden name beside `finalPath` that no file has at this moment, made from
 // the process id and a counter: "/dir/.name.pid-n".
-Path HiddenNameBeside(const Path& finalPath) {
+Path FreshHiddenNameBeside(const Path& finalPath) {
   static std::atomic<unsigned> counter{0};
   char suffix[48];
   std::snprintf(suffix, sizeof suffix, ".%x-%x", static_cast<unsigned>(::getpid()), counter++);
-  return DirectoryOf(finalPath) + "/." + NameOf(finalPath) + suffix;
+  return HiddenNameBeside(finalPath, suffix);
 }
 
 // 0 for a regular file; -EISDIR for a directory, -kNotARegularFile otherwise.
@@ -74,12 +63,13 @@ class PosixMergeDisk : public MergeDisk {
 
   int CreateOutput(const Path& finalPath) override {
     if (unnamedOutputs_) {
-      const int fd = ::open(DirectoryOf(finalPath).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kOutputMode);
+      const Path directory = DirectoryOf(finalPath);
+      const int fd = ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kOutputMode);
       if (fd >= 0) return Remember(fd, Path());
       // Only a file system without unnamed files goes on to a hidden name.
       if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return Fail();
     }
-    Path hidden = DirectoryOf(finalPath) + "/." + NameOf(finalPath) + ".XXXXXX";
+    Path hidden = HiddenNameBeside(finalPath, ".XXXXXX");
     const int fd = ::mkostemp(hidden.data(), O_CLOEXEC);
     if (fd < 0) return Fail();
     ::fchmod(fd, kOutputMode);
@@ -131,7 +121,7 @@ class PosixMergeDisk : public MergeDisk {
     Path linked;
     int result;
     do {
-      linked = HiddenNameBeside(finalPath);
+      linked = FreshHiddenNameBeside(finalPath);
       result = LinkUnnamed(output, linked);
     } while (result != 0 && errno == EEXIST);
     if (result != 0) {

@@ -5,10 +5,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "merge/faulty_disk.h"
@@ -184,12 +186,44 @@ TEST_F(MergeFilesTest, UnwritableDirectoryEndsTheMergeAndNamesTheOutput) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in"}));
 }
 
+// Runs `merge` where permissions bind: as `nobody` in a child process when
+// this one is the superuser (`folder`, then, becomes nobody's), else here.
+MergeResult WithoutPrivileges(const Path& folder, const std::function<MergeResult()>& merge) {
+  if (::geteuid() != 0) return merge();
+  constexpr uid_t kNobody = 65534;
+  if (::chown(folder.c_str(), kNobody, kNobody) != 0) return MergeResult{};
+  int report[2];
+  if (::pipe(report) != 0) return MergeResult{};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    int outcome[2] = {-1, -1};
+    if (::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      const MergeResult result = merge();
+      outcome[0] = static_cast<int>(result.status);
+      outcome[1] = result.error;
+    }
+    (void)!::write(report[1], outcome, sizeof outcome);
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  int outcome[2] = {-1, -1};
+  const bool read = ::read(report[0], outcome, sizeof outcome) == static_cast<ssize_t>(sizeof outcome);
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  MergeResult result;
+  if (read && outcome[0] >= 0) {
+    result.status = static_cast<MergeStatus>(outcome[0]);
+    result.error = outcome[1];
+  }
+  return result;
+}
+
 TEST_F(MergeFilesTest, DirectoryWithoutWritePermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   const Path input = folder_.Put("in", "data");
   folder_.Put("out.mp4", "earlier");
   ::chmod(folder_.path().c_str(), 0555);
-  const MergeResult result = Merge({input});
+  const MergeResult result = WithoutPrivileges(folder_.path(), [&] { return Merge({input}); });
   ::chmod(folder_.path().c_str(), 0755);
   EXPECT_EQ(result.status, MergeStatus::kWriteFailed);
   EXPECT_EQ(result.error, EACCES);

@@ -1,5 +1,6 @@
 #include "merge/merged_name.h"
 
+#include "platform/paths.h"
 #include "text/code_page.h"
 
 namespace {
@@ -9,7 +10,7 @@ constexpr std::string_view kMergedName = "\xBA\xCF\xB2\xA2\xBA\xF3\xB5\xC4\xCA\x
 
 // The name as the file system spells it: file names here are UTF-8.
 Path MergedNameOnDisk() {
-  static const Path name = EncodeText(DecodeText(kMergedName, kGbkCodePage), kUtf8CodePage);
+  static const Path name = GbkToUtf8(kMergedName);
   return name;
 }
 
@@ -33,11 +34,9 @@ Path JoinedFilePath(const Path& runDirectory, std::span<const Path> rows) {
   if (path.empty() || path.back() != '/') path.push_back('/');
   path += MergedNameOnDisk();
   if (!rows.empty()) {
-    const Path& first = rows[0];
-    const std::size_t slash = first.rfind('/');
-    const std::size_t nameStart = slash == Path::npos ? 0 : slash + 1;
-    const std::size_t dot = first.rfind('.');
-    if (dot != Path::npos && dot > nameStart) path.append(first, dot + 1);
+    const Path name = NameOf(rows[0]);
+    const std::size_t dot = name.rfind('.');
+    if (dot != Path::npos && dot > 0) path.append(name, dot + 1);
   }
   return path;
 }

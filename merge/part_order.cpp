@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/paths.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -17,8 +19,8 @@ bool NumberLess(const std::string& a, const std::string& b) {
 }  // namespace
 
 std::optional<std::string> LastNumberInName(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const Path fileName = NameOf(Path(path));
+  std::string_view name = fileName;
   const std::size_t dot = name.rfind('.');
   // A name that is all extension (".5") keeps it: it is the name.
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <filesystem>
 #include <span>
 #include <string_view>
-#include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,53 @@ TEST_F(SystemFiles, NewFilesTakeTheirOwnNames) {
   EXPECT_EQ(first.rfind(directory_.string() + "/.lib.", 0), 0u);
   EXPECT_EQ(first.substr(first.size() - 5), ".part");
   EXPECT_TRUE(WriteNewFile(In("missing") + "/", "", "", parts).empty());
+}
+
+TEST_F(SystemFiles, RenamesWithoutReplacing) {
+  const Path from = In("from");
+  const Path to = In("to");
+  ASSERT_TRUE(WriteWholeFile(from, Bytes{'n', 'e', 'w'}));
+  ASSERT_TRUE(WriteWholeFile(to, Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(RenameNoReplace(from, to), -EEXIST);
+  EXPECT_EQ(ReadWholeFile(to), (Bytes{'o', 'l', 'd'}));
+  EXPECT_TRUE(FileExists(from));
+  EXPECT_EQ(RenameNoReplace(from, In("free")), 0);
+  EXPECT_FALSE(FileExists(from));
+  EXPECT_EQ(ReadWholeFile(In("free")), (Bytes{'n', 'e', 'w'}));
+  EXPECT_EQ(RenameNoReplace(In("missing"), In("other")), -ENOENT);
+}
+
+TEST_F(SystemFiles, WritesBesideThenNames) {
+  struct Row {
+    const char* name;
+    bool existing;  // a file "target" with "old" is there first
+    bool replace;
+    int result;
+    std::string content;  // of "target" afterwards
+  };
+  const std::vector<Row> rows = {
+      {"a free name", false, false, 0, "new"},
+      {"a free name, replacing allowed", false, true, 0, "new"},
+      {"a taken name is kept", true, false, -EEXIST, "old"},
+      {"a taken name is replaced", true, true, 0, "new"},
+  };
+  const std::string_view content = "new";
+  const std::span<const std::string_view> parts(&content, 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove_all(directory_);
+    std::filesystem::create_directories(directory_);
+    const Path target = In("target");
+    if (row.existing) {
+      ASSERT_TRUE(WriteWholeFile(target, Bytes{'o', 'l', 'd'}));
+    }
+    EXPECT_EQ(WriteFileBeside(target, parts, row.replace), row.result);
+    const Bytes read = ReadWholeFile(target);
+    EXPECT_EQ(std::string(read.begin(), read.end()), row.content);
+    // Nothing is left under a hidden name.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory_), {}), 1);
+  }
+  EXPECT_LT(WriteFileBeside(In("missing/target"), parts, true), 0);
 }
 
 TEST_F(SystemFiles, DirectoriesHaveTheirForms) {

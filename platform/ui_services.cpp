@@ -20,8 +20,8 @@ void HeadlessUiServices::Wake() {
 }
 
 void HeadlessUiServices::ShowMessage(std::string_view gbkMessage, int, std::string_view gbkCaption) {
-  std::string caption = EncodeText(DecodeText(gbkCaption, kGbkCodePage), kUtf8CodePage);
-  std::string message = EncodeText(DecodeText(gbkMessage, kGbkCodePage), kUtf8CodePage);
+  std::string caption = GbkToUtf8(gbkCaption);
+  std::string message = GbkToUtf8(gbkMessage);
   std::fprintf(stderr, "%s %s\n", caption.c_str(), message.c_str());
 }
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/message_style.h"
+
 class UiServices {
  public:
   virtual ~UiServices() = default;
@@ -27,8 +29,8 @@ class UiServices {
   // Places the GBK text on the clipboard; false when it cannot be opened.
   virtual bool SetClipboardText(std::string_view gbkText) = 0;
 
-  // A modal message box with the GBK message and caption; returns when closed.
-  // Style 0 is one OK button and no icon.
+  // A modal message box of `style` (message_style.h) with the GBK message and
+  // caption; returns when closed. kPlainStyle is one OK button and no icon.
   virtual void ShowMessage(std::string_view gbkMessage, int style,
                            std::string_view gbkCaption) = 0;
 
@@ -72,7 +74,7 @@ inline constexpr std::string_view kInformationCaption = "\xD0\xC5\xCF\xA2\xA3\xB
 
 inline void ProcessEvents() { Ui().ProcessEvents(); }
 inline bool SetClipboardText(std::string_view gbkText) { return Ui().SetClipboardText(gbkText); }
-inline void ShowMessage(std::string_view gbkMessage, int style = 0,
+inline void ShowMessage(std::string_view gbkMessage, int style = kPlainStyle,
                         std::string_view gbkCaption = kInformationCaption) {
   Ui().ShowMessage(gbkMessage, style, gbkCaption);
 }

@@ -2,11 +2,10 @@
 
 #include <cstdio>
 
+#include "text/ascii.h"
 #include "text/code_page.h"
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool IsAlnum(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -65,7 +64,7 @@ std::string ExtensionOfAddress(std::string_view address) {
   std::string lower = ".";
   for (char c : extension) {
     if (!IsAlnum(c)) return std::string();
-    lower += Lower(c);
+    lower += AsciiLower(c);
   }
   return lower;
 }
@@ -73,7 +72,7 @@ std::string ExtensionOfAddress(std::string_view address) {
 std::string ExtensionOfType(std::string_view contentType) {
   std::string type;
   for (char c : contentType.substr(0, contentType.find(';'))) {
-    if (c != ' ' && c != '\t') type += Lower(c);
+    if (c != ' ' && c != '\t') type += AsciiLower(c);
   }
   struct Known {
     std::string_view type;
@@ -103,7 +102,7 @@ std::string PartFileName(std::string_view gbkTitle, int partNumber, std::string_
   if (extension.empty()) extension = std::string(kDefaultExtension);
   char number[16];
   std::snprintf(number, sizeof number, "%02d", partNumber);
-  const std::string title = Clean(EncodeText(DecodeText(gbkTitle, kGbkCodePage), kUtf8CodePage));
+  const std::string title = Clean(GbkToUtf8(gbkTitle));
   if (title.empty()) return number + extension;
   return Fit(title, std::string(" - ") + number + extension);
 }

@@ -33,8 +33,8 @@ class QueueDisk {
   // when one does (both files are then untouched), or another -errno.
   virtual int RenameNoReplace(const Path& from, const Path& to) = 0;
 
-  // Replaces the file at `path` with `content` (written under a temporary
-  // name first): 0, or -errno.
+  // Replaces the file at `path` with `content` (written under a hidden name
+  // beside it first, WriteFileBeside): 0, or -errno.
   virtual int WriteSmall(const Path& path, const std::string& content) = 0;
 
   // The whole content of a small file; empty when it cannot be read.

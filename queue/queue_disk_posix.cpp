@@ -1,7 +1,6 @@
 #include "queue/queue_disk.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,31 +42,11 @@ class PosixQueueDisk final : public QueueDisk {
     return status.st_size;
   }
 
-  int RenameNoReplace(const Path& from, const Path& to) override {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return -errno;
-    // A file system without the flag: a hard link fails when the name is taken.
-    if (::link(from.c_str(), to.c_str()) != 0) return -errno;
-    ::unlink(from.c_str());
-    return 0;
-  }
+  int RenameNoReplace(const Path& from, const Path& to) override { return ::RenameNoReplace(from, to); }
 
   int WriteSmall(const Path& path, const std::string& content) override {
-    const Path temporary = path + ".new";
-    const int file = Open(temporary, true);
-    if (file < 0) return file;
-    const std::int64_t wrote = WriteAt(file, content.data(), content.size(), 0);
-    ::close(file);
-    if (wrote < 0) {
-      ::unlink(temporary.c_str());
-      return static_cast<int>(wrote);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-      const int error = -errno;
-      ::unlink(temporary.c_str());
-      return error;
-    }
-    return 0;
+    const std::string_view parts[] = {content};
+    return WriteFileBeside(path, parts, true);
   }
 
   std::string ReadSmall(const Path& path) override {

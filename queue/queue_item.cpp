@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "queue/file_names.h"
 #include "queue/range_record.h"
 
@@ -13,22 +14,14 @@ namespace {
 constexpr std::string_view kPartSuffix = ".part";
 constexpr std::string_view kRangesSuffix = ".part.ranges";
 
-// The folder of `path` with its final "/", or empty.
-Path FolderOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? Path() : path.substr(0, slash + 1);
-}
-
 // `target` with the extension `contentType` names in place of its own, when
 // both exist.
 Path WithTypeExtension(const Path& target, std::string_view contentType) {
   const std::string extension = ExtensionOfType(contentType);
-  const std::size_t slash = target.rfind('/');
-  const std::size_t dot = target.rfind('.');
-  if (!extension.empty() && dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
-    return target.substr(0, dot) + extension;
-  }
-  return target;
+  const Path name = NameOf(target);
+  const std::size_t dot = name.rfind('.');
+  if (extension.empty() || dot == std::string::npos || dot == 0) return target;
+  return DirectoryOf(target) + name.substr(0, dot) + extension;
 }
 
 }  // namespace
@@ -39,7 +32,7 @@ std::vector<QueueItem> MakeQueueItems(std::vector<DownloadItem> requests, QueueD
   for (DownloadItem& request : requests) {
     const auto used = [&](const Path& path) { return std::find(targets.begin(), targets.end(), path) != targets.end(); };
     if (used(request.target)) {
-      const Path directory = FolderOf(request.target);
+      const Path directory = DirectoryOf(request.target);
       request.target = FreeFileName(directory, request.target.substr(directory.size()),
                                     [&](const Path& path) { return used(path) || disk.Exists(path); });
     }
@@ -102,7 +95,7 @@ void CompleteItem(QueueItem& item, QueueDisk& disk, const std::function<bool(con
   }
   Path target = item.request.target;
   if (item.request.extensionFromType) target = WithTypeExtension(target, item.contentType);
-  const Path directory = FolderOf(target);
+  const Path directory = DirectoryOf(target);
   const std::string name = target.substr(directory.size());
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const Path free = FreeFileName(directory, name, [&](const Path& path) { return disk.Exists(path) || takenByOther(path); });

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "analysis/link_headers.h"
+
 namespace {
 
 constexpr long kBufferBytes = 256 * 1024;
@@ -48,14 +50,8 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
-  std::string_view lines = request.headers;
-  while (!lines.empty()) {
-    const std::size_t end = lines.find('\n');
-    std::string line(lines.substr(0, end));
-    lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.find_first_of("\r\n") != std::string::npos) continue;
-    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
+  for (const HeaderField& field : SplitHeaderLines(request.headers)) {
+    transfer->headers = curl_slist_append(transfer->headers, HeaderLineText(field).c_str());
   }
   if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
   curl_easy_setopt(easy, CURLOPT_RANGE, rangeText);

@@ -1,17 +1,11 @@
 #include "queue/test_file_server.h"
 
-#include <cctype>
 #include <cstdlib>
 
-namespace {
+#include "text/ascii.h"
+#include "text/percent_encoding.h"
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
+namespace {
 
 struct Asked {
   bool present = false;
@@ -37,28 +31,12 @@ Asked ParseRange(const std::string& value, std::uint64_t size) {
   return asked;
 }
 
-// The target with every %XX decoded, so that a client that encodes more or
-// fewer bytes than another still finds the same file.
-std::string Decoded(std::string_view target) {
-  std::string decoded;
-  for (std::size_t i = 0; i < target.size(); ++i) {
-    if (target[i] == '%' && i + 2 < target.size() && std::isxdigit(static_cast<unsigned char>(target[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(target[i + 2]))) {
-      decoded += static_cast<char>(std::stoi(std::string(target.substr(i + 1, 2)), nullptr, 16));
-      i += 2;
-    } else {
-      decoded += target[i];
-    }
-  }
-  return decoded;
-}
-
 }  // namespace
 
 std::string RequestHeader(const TestHttpServer::Request& request, std::string_view name) {
   const std::string head = request.raw.substr(0, request.raw.find("\r\n\r\n") + 2);
-  const std::string lower = Lower(head);
-  const std::string key = "\r\n" + Lower(name) + ":";
+  const std::string lower = AsciiLowerText(head);
+  const std::string key = "\r\n" + AsciiLowerText(name) + ":";
   const std::size_t at = lower.find(key);
   if (at == std::string::npos) return std::string();
   std::size_t start = at + key.size();
@@ -86,25 +64,25 @@ FileServer::FileServer(std::uint64_t patternBytesPerSecond)
 
 std::string FileServer::Add(const std::string& path, ServedFile file) {
   std::lock_guard<std::mutex> lock(mutex_);
-  files_[Decoded(path)].file = std::move(file);
+  files_[PercentDecode(path)].file = std::move(file);
   return server_->base() + path;
 }
 
 std::string FileServer::Content(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const ServedFile& file = files_.at(Decoded(path)).file;
+  const ServedFile& file = files_.at(PercentDecode(path)).file;
   return file.body.empty() ? PatternBytes(file.patternSize) : file.body;
 }
 
 int FileServer::RequestCount(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = files_.find(Decoded(path));
+  const auto found = files_.find(PercentDecode(path));
   return found == files_.end() ? 0 : found->second.requests;
 }
 
 int FileServer::RangeRequestCount(const std::string& path) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = files_.find(Decoded(path));
+  const auto found = files_.find(PercentDecode(path));
   return found == files_.end() ? 0 : found->second.rangeRequests;
 }
 
@@ -114,7 +92,7 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
   const std::string range = RequestHeader(request, "Range");
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = files_.find(Decoded(request.target));
+    const auto found = files_.find(PercentDecode(request.target));
     if (found != files_.end()) {
       Served& served = found->second;
       ++served.requests;

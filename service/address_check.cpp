@@ -1,19 +1,11 @@
 #include "service/address_check.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "text/ascii.h"
 #include "text/code_page.h"
 
 namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
-}
 
 AddressCheck Refused(std::string reason) {
   AddressCheck check;
@@ -42,6 +34,6 @@ AddressCheck CheckAddress(std::string_view gbkAddress) {
   if (rest.substr(0, hostEnd).empty()) return Refused("地址里没有主机名");
   AddressCheck check;
   check.accepted = true;
-  check.address = EncodeText(DecodeText(gbkAddress, kGbkCodePage), kUtf8CodePage);
+  check.address = GbkToUtf8(gbkAddress);
   return check;
 }

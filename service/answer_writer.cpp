@@ -3,26 +3,19 @@
 #include <cstdio>
 
 #include "analysis/address_rows.h"
+#include "analysis/link_headers.h"
 #include "text/code_page.h"
+#include "text/percent_encoding.h"
 
 namespace {
 
 constexpr std::size_t kTitleUnits = 300;
 
-std::string Utf8ToGbk(std::string_view utf8) {
-  return EncodeText(DecodeText(utf8, kUtf8CodePage), kGbkCodePage);
-}
-
-void AppendEscape(std::string& out, unsigned char byte) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  out += '%';
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0x0F];
-}
-
-bool Unreserved(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-         byte == '-' || byte == '.' || byte == '_' || byte == '~';
+// The bytes a link keeps as they are in the page: none that may not stand in
+// an address or would end the link.
+bool KeptInHref(unsigned char byte) {
+  return byte > 0x20 && byte < 0x7F &&
+         std::string_view("\"<>\\^`{|}").find(static_cast<char>(byte)) == std::string_view::npos;
 }
 
 std::string WithoutLineBreaks(std::string text) {
@@ -62,39 +55,14 @@ std::string AnswerTitle(std::string_view utf8Title) {
   return EncodeText(safe, kGbkCodePage);
 }
 
-std::string AnswerHref(std::string_view url) {
-  std::string href;
-  href.reserve(url.size());
-  for (char c : url) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool escape = byte <= 0x20 || byte >= 0x7F || c == '"' || c == '<' || c == '>' ||
-                        c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}';
-    if (escape) {
-      AppendEscape(href, byte);
-    } else {
-      href += c;
-    }
-  }
-  return href;
-}
+std::string AnswerHref(std::string_view url) { return PercentEncode(url, KeptInHref); }
 
-std::string AnswerHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
+std::string AnswerHeaders(const HeaderFields& headers) {
   std::string lines;
   for (const auto& [name, value] : headers) {
     lines += WithoutLineBreaks(name) + ": " + WithoutLineBreaks(value) + "\n";
   }
-  const std::string gbk = Utf8ToGbk(lines);
-  std::string encoded;
-  encoded.reserve(gbk.size() * 2);
-  for (char c : gbk) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (Unreserved(byte)) {
-      encoded += c;
-    } else {
-      AppendEscape(encoded, byte);
-    }
-  }
-  return encoded;
+  return EncodeHeaderLines(Utf8ToGbk(lines));
 }
 
 std::string AnswerPage(std::string_view utf8Title, const std::vector<AnswerLink>& links) {
@@ -110,7 +78,7 @@ std::optional<std::string> BoundedAnswerPage(std::string_view utf8Title, const s
     page += kAnswerLinkStart;
     page += AnswerHref(links[i].url);
     page += kAnswerLinkEnd;
-    if (!links[i].headers.empty()) page += " data-headers=\"" + AnswerHeaders(links[i].headers) + "\"";
+    if (!links[i].headers.empty()) page += std::string(kHeadersAttributeStart) + AnswerHeaders(links[i].headers) + "\"";
     page += StreamAttributes(links[i].stream);
     page += '>';
     page += std::to_string(i + 1);

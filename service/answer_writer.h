@@ -6,16 +6,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "analysis/link_headers.h"
 #include "analysis/link_stream.h"
 
 // One direct link and the request header lines a download of it needs
 // (name, value; UTF-8).
 struct AnswerLink {
   std::string url;
-  std::vector<std::pair<std::string, std::string>> headers;
+  HeaderFields headers;
   LinkStream stream = {};  // written as the tag's stream attributes (see link_stream.h)
 };
 
@@ -58,4 +58,4 @@ std::string AnswerHref(std::string_view url);
 // The value of the data-headers attribute: the lines "Name: value\n" in GBK,
 // every byte outside A-Z a-z 0-9 - . _ ~ as "%XX" (upper case). Line breaks
 // inside a name or value become blanks.
-std::string AnswerHeaders(const std::vector<std::pair<std::string, std::string>>& headers);
+std::string AnswerHeaders(const HeaderFields& headers);

@@ -3,14 +3,15 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "analysis/link_headers.h"
 
 // One thing to download, as the extractor described it.
 struct MediaItem {
   std::string url;
   std::string protocol;  // "http", "https", "m3u8_native", "m3u8", "http_dash_segments", ...
-  std::vector<std::pair<std::string, std::string>> headers;
+  HeaderFields headers;
   std::vector<std::string> fragments;  // addresses of a fragmented stream, in order
   std::string manifestUrl;  // the master playlist or manifest the format came from; may be empty
   std::string formatId;     // the extractor's name for the format

@@ -22,7 +22,7 @@ TEST(ReadExtractorJson, ReadsOneVideo) {
   ASSERT_EQ(answer.items.size(), 1u);
   EXPECT_EQ(answer.items[0].url, "http://h/out.mp4");
   EXPECT_EQ(answer.items[0].protocol, "http");
-  using Headers = std::vector<std::pair<std::string, std::string>>;
+  using Headers = HeaderFields;
   EXPECT_EQ(answer.items[0].headers, (Headers{{"Referer", "http://h/page.html"}, {"User-Agent", "UA/1"}}));
 }
 
@@ -66,8 +66,8 @@ TEST(ReadExtractorJson, TakesHeadersFromTheVideoForItsRequestedFormats) {
       "http_headers": {"A": "1"},
       "requested_formats": [{"url": "v", "http_headers": {"B": "2"}}, {"url": "a"}]})");
   ASSERT_EQ(answer.items.size(), 2u);
-  EXPECT_EQ(answer.items[0].headers.at(0).first, "B");
-  EXPECT_EQ(answer.items[1].headers.at(0).first, "A");
+  EXPECT_EQ(answer.items[0].headers.at(0).name, "B");
+  EXPECT_EQ(answer.items[1].headers.at(0).name, "A");
 }
 
 TEST(ReadExtractorJson, ListsTheFragmentsOfAFragmentedStream) {

@@ -155,7 +155,7 @@ class ExtractorServiceTest : public testing::Test {
   // Starts the service on a free port with `arguments` and waits until it accepts.
   void StartService(std::vector<std::string> arguments) {
     port_ = FreePort();
-    arguments.insert(arguments.begin(), {"--listen", "127.0.0.1:" + std::to_string(port_)});
+    arguments.insert(arguments.begin(), {"--listen", "127.0.0.1:" + std::to_string(port_), "--allow-private-targets"});
     service_ = Spawn(arguments);
     ASSERT_GT(service_, 0);
     ASSERT_TRUE(WaitFor([this] { return Accepts(port_); }, 20000)) << ReadAll(work_ + "err.txt");

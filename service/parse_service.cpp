@@ -10,7 +10,7 @@ class ParseService::CheckedPlaylists : public PlaylistSource {
  public:
   CheckedPlaylists(PlaylistSource& inner, HostResolver resolve) : inner_(inner), resolve_(std::move(resolve)) {}
   std::optional<std::string> Fetch(const std::string& url,
-                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   const HeaderFields& headers,
                                    int timeLimitSeconds) override {
     if (PrivateTargetReason(url, resolve_)) return std::nullopt;
     return inner_.Fetch(url, headers, timeLimitSeconds);

@@ -12,7 +12,7 @@ constexpr std::int64_t kPlaylistBodyLimit = std::int64_t{16} << 20;
 }  // namespace
 
 std::optional<std::string> FetchPlaylistSource::Fetch(
-    const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers,
+    const std::string& url, const HeaderFields& headers,
     int timeLimitSeconds) {
   // The fetch call waits through the process's one event service, which is
   // made for one waiting thread: calls take turns.

@@ -1,10 +1,11 @@
-// Where the service fetches HLS playlists from.
+// Where the service fetches HLS playlists and DASH manifests from.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "analysis/link_headers.h"
 
 class PlaylistSource {
  public:
@@ -12,7 +13,7 @@ class PlaylistSource {
   // The body at `url`, requested with the header lines `headers`; nothing
   // when no answer came within `timeLimitSeconds`. Called from any thread.
   virtual std::optional<std::string> Fetch(const std::string& url,
-                                           const std::vector<std::pair<std::string, std::string>>& headers,
+                                           const HeaderFields& headers,
                                            int timeLimitSeconds) = 0;
 };
 
@@ -20,6 +21,6 @@ class PlaylistSource {
 class FetchPlaylistSource : public PlaylistSource {
  public:
   std::optional<std::string> Fetch(const std::string& url,
-                                   const std::vector<std::pair<std::string, std::string>>& headers,
+                                   const HeaderFields& headers,
                                    int timeLimitSeconds) override;
 };

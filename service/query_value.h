@@ -12,6 +12,3 @@
 // stays "+". The first occurrence of the key wins. Nothing when the key is
 // absent.
 std::optional<std::string> QueryValue(std::string_view target, std::string_view key);
-
-// `bytes` with every "%XX" turned into its byte, as QueryValue decodes.
-std::string PercentDecode(std::string_view bytes);

@@ -38,7 +38,7 @@ std::string Describe(const AnswerLink& link) {
   }
   if (!link.headers.empty()) {
     text += " with ";
-    text += link.headers[0].first;
+    text += link.headers[0].name;
   }
   return text;
 }

@@ -14,8 +14,7 @@ class TablePlaylists : public PlaylistSource {
  public:
   std::map<std::string, std::string> pages;
   std::vector<std::string> asked;
-  std::optional<std::string> Fetch(const std::string& url, const std::vector<std::pair<std::string, std::string>>&,
-                                   int) override {
+  std::optional<std::string> Fetch(const std::string& url, const HeaderFields&, int) override {
     asked.push_back(url);
     const auto found = pages.find(url);
     if (found == pages.end()) return std::nullopt;

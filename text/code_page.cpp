@@ -241,6 +241,10 @@ Text Utf8ToAnsi(std::string_view text) {
   return Text(UpToZero(EncodeText(DecodeText(UpToZero(text), kUtf8CodePage), kGbkCodePage)));
 }
 
+Text Utf8ToGbk(std::string_view utf8) { return EncodeText(DecodeText(utf8, kUtf8CodePage), kGbkCodePage); }
+
+std::string GbkToUtf8(std::string_view gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
+
 Text Big5ToGbk(std::string_view text) {
   return Text(UpToZero(EncodeText(DecodeText(UpToZero(text), kBig5CodePage), kGbkCodePage)));
 }

@@ -27,8 +27,17 @@ Bytes TextToWide(std::string_view text, int codePage = kUtf8CodePage);
 // `codePage`, up to the first zero byte of the result.
 Text WideToText(const Bytes& wide, int codePage = kAnsiCodePage);
 
-// A UTF-8 text in GBK; "?" for each character GBK lacks.
+// A UTF-8 text in GBK, up to its first zero byte; "?" for each character
+// GBK lacks.
 Text Utf8ToAnsi(std::string_view text);
+
+// The whole of a UTF-8 text in GBK, zero bytes kept; "?" for each character
+// GBK lacks.
+Text Utf8ToGbk(std::string_view utf8);
+
+// The whole of a GBK text in UTF-8, zero bytes kept; bytes that are no GBK
+// character come out as the converter maps them (DecodeText).
+std::string GbkToUtf8(std::string_view gbk);
 
 // A BIG5 text in GBK; "?" for each character GBK lacks.
 Text Big5ToGbk(std::string_view text);

@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 
 #include <random>
+#include <vector>
 
 #include "text/gbk_literal.h"
 #include "text/simplified_chinese.h"
@@ -21,6 +22,26 @@ TEST(Utf8ToAnsi, ConvertsToGbk) {
   EXPECT_EQ(Utf8ToAnsi("a\xEA\xB0\x80" "b"), "a?b");
   // The input ends at its first zero byte.
   EXPECT_EQ(Utf8ToAnsi(std::string("ab\0cd", 5)), "ab");
+}
+
+TEST(CodePage, CrossesBetweenGbkAndUtf8) {
+  struct Row {
+    const char* name;
+    std::string utf8;
+    std::string gbk;
+  };
+  const std::vector<Row> rows = {
+      {"Chinese", "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4"},  // 中文
+      {"ASCII", "plain ascii", "plain ascii"},
+      {"empty", "", ""},
+      {"zero bytes stay", std::string("a\0\xE4\xB8\xAD", 5), std::string("a\0\xD6\xD0", 4)},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(Utf8ToGbk(row.utf8), row.gbk);
+    EXPECT_EQ(GbkToUtf8(row.gbk), row.utf8);
+  }
+  EXPECT_EQ(Utf8ToGbk("a\xEA\xB0\x80" "b"), "a?b");  // a Hangul syllable GBK lacks
 }
 
 TEST(Big5ToGbkSimplified, MakesSimplifiedGbk) {

@@ -4,6 +4,4 @@
 
 #include "text/code_page.h"
 
-inline Text Gbk(std::string_view utf8) {
-  return EncodeText(DecodeText(utf8, kUtf8CodePage), kGbkCodePage);
-}
+inline Text Gbk(std::string_view utf8) { return Utf8ToGbk(utf8); }

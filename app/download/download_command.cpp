@@ -11,8 +11,6 @@ namespace {
 
 // "下载模块无法加载：" in GBK; the module's path and the reason follow.
 constexpr std::string_view kModuleMissing = "\xCF\xC2\xD4\xD8\xC4\xA3\xBF\xE9\xCE\xDE\xB7\xA8\xBC\xD3\xD4\xD8\xA3\xBA";
-// A message box with an error icon.
-constexpr int kErrorStyle = 0x10;
 
 }  // namespace
 

@@ -108,6 +108,15 @@ TEST_F(DownloadCommandTest, SendsTheHeadersTheRowsLinkNeedsButAForeignReferer) {
   EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
 }
 
+TEST_F(DownloadCommandTest, SendsARefererOfTheLinksOwnSite) {
+  command_.SetSelectedHeaders([this] { return Text("Referer: " + Address("/watch?v=1") + "\r\n"); });
+  selected_ = Address("/hold1");
+  command_.Open();
+  ASSERT_TRUE(WaitFor([&] { return !server_.requests().empty(); }));
+  const std::string head = server_.requests().front().raw;
+  EXPECT_NE(head.find("Referer: " + Address("/watch?v=1") + "\r\n"), std::string::npos) << head;
+}
+
 TEST_F(DownloadCommandTest, WithoutHeadersTheBrowserSendsItsOwn) {
   selected_ = Address("/hold1");
   command_.Open();

@@ -7,22 +7,22 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
+#include "analysis/link_headers.h"
 #include "app/download/download_saver.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/qt_text.h"
+#include "platform/message_style.h"
 
 namespace {
 
 // "下载完毕之后请关闭此窗口" in GBK.
 constexpr std::string_view kTitle =
     "\xCF\xC2\xD4\xD8\xCD\xEA\xB1\xCF\xD6\xAE\xBA\xF3\xC7\xEB\xB9\xD8\xB1\xD5\xB4\xCB\xB4\xB0\xBF\xDA";
-// "这个地址不能下载：只接受以 http://、https:// 或 ftp:// 开头的地址。\r\n" in GBK;
+// "这个地址不能下载：只接受以 http:// 或 https:// 开头的地址。\r\n" in GBK;
 // the refused address follows it.
 constexpr std::string_view kRefusedMessage =
     "\xD5\xE2\xB8\xF6\xB5\xD8\xD6\xB7\xB2\xBB\xC4\xDC\xCF\xC2\xD4\xD8\xA3\xBA\xD6\xBB\xBD\xD3\xCA\xDC"
-    "\xD2\xD4 http://\xA1\xA2https:// \xBB\xF2 ftp:// \xBF\xAA\xCD\xB7\xB5\xC4\xB5\xD8\xD6\xB7\xA1\xA3\r\n";
-// A message box with a warning icon.
-constexpr int kWarningStyle = 0x30;
+    "\xD2\xD4 http:// \xBB\xF2 https:// \xBF\xAA\xCD\xB7\xB5\xC4\xB5\xD8\xD6\xB7\xA1\xA3\r\n";
 
 constexpr int kOuterLeft = 50;
 constexpr int kOuterTop = 50;
@@ -34,29 +34,29 @@ QUrl AddressUrl(std::string_view gbkAddress) { return QUrl(FromGbk(gbkAddress), 
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
-// The "Name: value\r\n" lines as name and value pairs; a line without a name
-// and a colon is left out.
+// The "Name: value\r\n" lines as name and value pairs.
 HeaderList HeaderPairs(std::string_view headerLines) {
   HeaderList headers;
-  while (!headerLines.empty()) {
-    const std::size_t end = headerLines.find('\n');
-    std::string_view line = headerLines.substr(0, end);
-    headerLines.remove_prefix(end == std::string_view::npos ? headerLines.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const std::size_t colon = line.find(':');
-    if (colon == 0 || colon == std::string_view::npos) continue;
-    std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    headers.append({QByteArray(line.data(), static_cast<qsizetype>(colon)),
-                    QByteArray(value.data(), static_cast<qsizetype>(value.size()))});
+  for (const HeaderField& field : SplitHeaderLines(headerLines)) {
+    headers.append({QByteArray::fromStdString(field.name), QByteArray::fromStdString(field.value)});
   }
   return headers;
 }
 
+// True when `referer` names the site of `address`: the same scheme, host and
+// port.
+bool SameSite(const QByteArray& referer, const QUrl& address) {
+  const QUrl named(QString::fromLatin1(referer));
+  return named.isValid() && named.scheme().compare(address.scheme(), Qt::CaseInsensitive) == 0 &&
+         named.host().compare(address.host(), Qt::CaseInsensitive) == 0 &&
+         named.port(named.scheme() == QLatin1String("https") ? 443 : 80) ==
+             address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 // Puts the headers on every request of the page's own address and its
 // redirects, where the browser takes them (it ignores them on a plain load).
-// A Referer is left out: the browser drops a request whose Referer names
-// another site without a word.
+// A Referer naming another site than the request's is left out: the browser
+// drops such a request without a word.
 class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
   HeaderInterceptor(HeaderList headers, QObject* parent)
@@ -65,7 +65,8 @@ class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
     for (const auto& [name, value] : headers_) {
-      if (name.compare("Referer", Qt::CaseInsensitive) != 0) info.setHttpHeader(name, value);
+      if (name.compare("Referer", Qt::CaseInsensitive) == 0 && !SameSite(value, info.requestUrl())) continue;
+      info.setHttpHeader(name, value);
     }
   }
 
@@ -78,8 +79,7 @@ class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
 bool IsAllowedDownloadAddress(std::string_view gbkAddress) {
   if (gbkAddress.empty()) return true;
   const QString scheme = AddressUrl(gbkAddress).scheme().toLower();
-  return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-         scheme == QLatin1String("ftp");
+  return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 DownloadWindow::DownloadWindow(DownloadSaver* saver, DownloadMessageFunction showMessage)

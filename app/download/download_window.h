@@ -12,7 +12,7 @@ class DownloadSaver;
 class QWebEngineView;
 
 // True when the browser may be sent to the GBK address: an empty address, or
-// one whose scheme is http, https or ftp, in any case. False for every other
+// one whose scheme is http or https, in any case. False for every other
 // scheme (javascript:, file:, data:, ...) and for an address without one.
 bool IsAllowedDownloadAddress(std::string_view gbkAddress);
 
@@ -30,8 +30,8 @@ class DownloadWindow : public QWidget {
 
   // Sends the browser to the GBK address (an empty one too); the browser
   // begins to load it at once, sending `headerLines` ("Name: value\r\n"
-  // each) with the request besides its own, all but a Referer, which the
-  // browser does not allow. A refused address (see
+  // each) with the request besides its own, all but a Referer naming another
+  // site, which the browser does not allow. A refused address (see
   // IsAllowedDownloadAddress) is not loaded: a message says so, the window's
   // destruction is queued, and the result is false.
   bool ShowDownloadAddress(std::string_view gbkAddress, std::string_view headerLines = {});

@@ -18,7 +18,7 @@ void PrepareTestProcess() { PrepareBrowserEngine(); }
 
 namespace {
 
-TEST(DownloadAddress, AllowsOnlyWebAndFtpSchemes) {
+TEST(DownloadAddress, AllowsOnlyWebSchemes) {
   const struct {
     std::string address;
     bool allowed;
@@ -26,7 +26,7 @@ TEST(DownloadAddress, AllowsOnlyWebAndFtpSchemes) {
       {"", true},
       {"http://127.0.0.1/a.flv", true},
       {"https://v.example/a.mp4?x=1&y=2", true},
-      {"ftp://files.example/a.flv", true},
+      {"ftp://files.example/a.flv", false},
       {"HTTP://V.EXAMPLE/A.FLV", true},
       {"HtTpS://v.example/", true},
       {"javascript:alert(1)", false},
@@ -125,7 +125,7 @@ TEST_F(DownloadWindowTest, RefusesOtherSchemesWithAMessageAndCloses) {
     EXPECT_FALSE(window->ShowDownloadAddress(address)) << address;
     ASSERT_EQ(messages_.size(), 1u) << address;
     EXPECT_TRUE(messages_[0].startsWith(QStringLiteral("这个地址不能下载"))) << address;
-    EXPECT_TRUE(messages_[0].contains(QStringLiteral("http://、https:// 或 ftp://"))) << address;
+    EXPECT_TRUE(messages_[0].contains(QStringLiteral("http:// 或 https://"))) << address;
     EXPECT_TRUE(messages_[0].endsWith(FromGbk(address))) << address;
     EXPECT_TRUE(window->browser()->url().isEmpty()) << address;
     EXPECT_TRUE(WaitFor([&] { return guard == nullptr; })) << address;

@@ -26,6 +26,7 @@
 #include "app/shell/working_set.h"
 #include "exports/clipboard_texts.h"
 #include "platform/ui_services.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -49,6 +50,16 @@ QSettings Settings() { return QSettings(QStringLiteral("polvane"), QStringLitera
 constexpr const char* kQualityKey = "quality";
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
+
+// Says which links of the answer were left out, and why (GBK).
+Text RefusedLinksMessage(const std::vector<RefusedLink>& refused) {
+  constexpr std::size_t kNamed = 5;
+  Text message = Utf8ToAnsi("服务的回答里有 " + std::to_string(refused.size()) +
+                            " 个链接不是 http 或 https 地址，没有列出（Polvane 不打开本机文件或其他协议）：\n");
+  for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i) message += "\n" + refused[i].link;
+  if (refused.size() > kNamed) message += Utf8ToAnsi("\n……");
+  return message;
+}
 
 }  // namespace
 
@@ -214,6 +225,7 @@ void MainWindow::AnalyzeAddress() {
   state.linkIndex = state.linkList.Count() + 1;
   setWindowTitle(FromGbk(page.title));
   SetBusy(false);
+  if (!page.refused.empty()) ShowMessage(RefusedLinksMessage(page.refused));
 }
 
 void MainWindow::ShowRows(const PageRows& page) {

@@ -134,6 +134,24 @@ TEST_F(MainWindowTest, AnalysisFillsTheListAndCaption) {
   EXPECT_EQ(window.CellText(0, 2), "http://b/1");
 }
 
+TEST_F(MainWindowTest, LeavesOutLinksOfOtherSchemesAndSaysSo) {
+  FakeService service;
+  service.SetPage(PlainAnswerPage("t", {"http://a/1.mp4", "gopher://127.0.0.1:6379/_x", "file:///etc/hostname",
+                                        "https://a/2.mp4"}));
+  MainWindow window(service.queryPrefix());
+  window.show();
+  window.addressBox()->setText(QStringLiteral("http://v/1"));
+  window.analyzeButton()->click();
+  ASSERT_EQ(window.RowCount(), 2);
+  EXPECT_EQ(window.CellText(0, 2), "http://a/1.mp4");
+  EXPECT_EQ(window.CellText(1, 0), "2");
+  EXPECT_EQ(window.CellText(1, 2), "https://a/2.mp4");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_TRUE(messages_[0].message.contains(QStringLiteral("2 个链接不是 http 或 https 地址"))) << messages_[0].message.toStdString();
+  EXPECT_TRUE(messages_[0].message.contains(QStringLiteral("gopher://127.0.0.1:6379/_x")));
+  EXPECT_TRUE(messages_[0].message.contains(QStringLiteral("file:///etc/hostname")));
+}
+
 TEST_F(MainWindowTest, NewestAnalysisWins) {
   FakeService service;
   service.SetPage(PlainAnswerPage("old", {"http://old/1", "http://old/2"}));
@@ -229,10 +247,10 @@ TEST_F(MainWindowTest, DownloadAndExportItemsGetTheRowsWithTheirHeaders) {
   EXPECT_EQ(exported[0].size(), 2u);
   items[7]->trigger();  // 复制为 curl 命令
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            QStringLiteral("curl -fL --globoff -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
+            QStringLiteral("curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
   items[8]->trigger();  // 复制为 ffmpeg 命令
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            QStringLiteral("ffmpeg -headers $'Referer: http://a/\\r\\n' -i 'http://a/1.mp4' -c copy 't - 01.mp4'"));
+            QStringLiteral("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: http://a/\\r\\n' -i 'http://a/1.mp4' -c copy 't - 01.mp4'"));
   int updates = 0;
   items[9]->trigger();  // 更新解析器, before the program sets it
   window.SetUpdateExtractorCommand([&updates] { ++updates; });

@@ -164,7 +164,9 @@ void MergeWindow::MergeFiles() {
   const std::vector<Path> rows = ListedPaths();
   if (Kind() == MergeKind::kByContainer) {
     mergedFile_ = JoinedFilePath(destination_.directory, rows);
-    joinTask_ = std::make_unique<JoinTask>(rows, mergedFile_, joinPacketHook_);
+    // The merge's fixed name: an earlier merged file is replaced, as a merge
+    // of bytes replaces it.
+    joinTask_ = std::make_unique<JoinTask>(rows, mergedFile_, joinPacketHook_, JoinOutputRule::kReplaceExisting);
   } else {
     mergedFile_ = MergedFilePath(destination_.directory, rows);
     task_ = std::make_unique<MergeTask>(rows, mergedFile_, disk_);

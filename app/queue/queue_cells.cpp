@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/paths.h"
 #include "queue/progress_text.h"
 
 std::vector<std::string> QueueHeadings() { return {"文件名", "大小", "进度", "速度", "剩余时间", "状态"}; }
 
 QueueCells CellsOf(const ItemProgress& item, bool paused) {
   QueueCells cells;
-  const std::size_t slash = item.path.rfind('/');
-  cells.name = slash == std::string::npos ? item.path : item.path.substr(slash + 1);
+  cells.name = NameOf(item.path);
   const TransferFigures& figures = item.figures;
   cells.size = SizeText(static_cast<double>(figures.bytes));
   if (figures.total >= 0) cells.size += " / " + SizeText(static_cast<double>(figures.total));

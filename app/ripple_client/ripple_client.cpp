@@ -18,7 +18,6 @@ constexpr std::string_view kInLibrary = "\xD4\xDA\xB6\xAF\xCC\xAC\xC1\xB4\xBD\xD
 constexpr std::string_view kNoSuchFunction = " \xD6\xD0\xD5\xD2\xB2\xBB\xB5\xBD\xBA\xAF\xCA\xFD\xA3\xBA";
 // "错误" in GBK.
 constexpr std::string_view kErrorCaption = "\xB4\xED\xCE\xF3";
-constexpr int kErrorIconStyle = 0x10;
 
 // The loader's own explanation, on a line of its own; empty when it has none.
 Text LoaderReason() {
@@ -65,7 +64,7 @@ void WaveClient::AutoEffects(std::int32_t mode, std::int32_t param1, std::int32_
 }
 
 void EndProgramForMissingLibrary(const Text& gbkMessage) {
-  ShowMessage(gbkMessage, kErrorIconStyle, kErrorCaption);
+  ShowMessage(gbkMessage, kErrorStyle, kErrorCaption);
   std::exit(1);
 }
 

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <elf.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,16 +13,6 @@
 namespace {
 
 constexpr const char* kEntryPoints[] = {"E_WaveInit", "E_WaveDropStone", "E_AutoEffects", "E_WaveFree"};
-
-Path DirectoryOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == Path::npos ? Path() : path.substr(0, slash + 1);
-}
-
-Path NameOf(const Path& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == Path::npos ? path : path.substr(slash + 1);
-}
 
 // True when `file` is a 64-bit little-endian ELF shared object whose program
 // headers, loaded segments and section headers all lie inside it. (The
@@ -71,25 +60,15 @@ WaveInstall InstallWaveLibrary(const Path& path, std::span<const std::uint8_t> b
   if (present && LoadsAsWaveLibrary(path)) return WaveInstall::kKept;
 
   const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  std::string prefix = ".";
-  prefix += NameOf(path);
-  prefix += '.';
-  const Path written = WriteNewFile(DirectoryOf(path), prefix, ".part",
-                                    std::span<const std::string_view>(&content, 1));
-  if (written.empty()) return WaveInstall::kFailed;
-  WaveInstall outcome = WaveInstall::kFailed;
+  const std::span<const std::string_view> parts(&content, 1);
   if (!present) {
-    // Linking never replaces: a start that got there first keeps its file.
-    if (::link(written.c_str(), path.c_str()) == 0) {
-      outcome = WaveInstall::kWritten;
-    } else if (errno == EEXIST) {
-      outcome = WaveInstall::kKept;
-    }
-  } else if (::rename(written.c_str(), path.c_str()) == 0) {
-    std::fprintf(stderr, "polvane: %s did not load as the ripple library; replaced it with the program's own\n",
-                 path.c_str());
-    return WaveInstall::kReplaced;
+    // Naming never replaces: a start that got there first keeps its file.
+    const int named = WriteFileBeside(path, parts, false);
+    if (named == 0) return WaveInstall::kWritten;
+    return named == -EEXIST ? WaveInstall::kKept : WaveInstall::kFailed;
   }
-  ::unlink(written.c_str());
-  return outcome;
+  if (WriteFileBeside(path, parts, true) != 0) return WaveInstall::kFailed;
+  std::fprintf(stderr, "polvane: %s did not load as the ripple library; replaced it with the program's own\n",
+               path.c_str());
+  return WaveInstall::kReplaced;
 }

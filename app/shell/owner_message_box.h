@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/shell/program_state.h"
+#include "platform/message_style.h"
 
 class QAbstractButton;
 class QMessageBox;
@@ -13,14 +14,8 @@ class QMessageBox;
 // "友情提醒" in GBK, the title of a box that names none.
 inline constexpr std::string_view kFriendlyReminder = "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1";
 
-// Box styles, as the flags of the system's message boxes: the buttons in the
-// low four bits (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel,
-// 4 Yes No, 5 Retry Cancel), the icon above them.
-inline constexpr int kErrorStyle = 16;        // error icon, OK
-inline constexpr int kInformationStyle = 64;  // information icon, OK
-
-// Shows a modal box with the GBK text and title and waits until it is closed.
-// `owner` is disabled while it shows; without one given, the owner is the
+// Shows a modal box of `style` (platform/message_style.h) with the GBK text
+// and title and waits until it is closed. `owner` is disabled while it shows; without one given, the owner is the
 // program's visible top-level window that stands highest in the stacking
 // order (FindProcessWindow of this process), and an owner of 0, or none found,
 // shows the box without owner. Returns the button pressed: OK 0, Cancel 1,

@@ -7,28 +7,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include "app/shell/message_box_style.h"
 #include "app/shell/qt_text.h"
-
-namespace {
-
-// Message box styles: the icon in bits 4-7, modality in bits 12-13.
-constexpr int kIconMask = 0xF0;
-constexpr int kIconError = 0x10;
-constexpr int kIconQuestion = 0x20;
-constexpr int kIconWarning = 0x30;
-constexpr int kIconInformation = 0x40;
-
-QMessageBox::Icon IconOf(int style) {
-  switch (style & kIconMask) {
-    case kIconError: return QMessageBox::Critical;
-    case kIconQuestion: return QMessageBox::Question;
-    case kIconWarning: return QMessageBox::Warning;
-    case kIconInformation: return QMessageBox::Information;
-    default: return QMessageBox::NoIcon;
-  }
-}
-
-}  // namespace
 
 QtUiServices::QtUiServices() : dispatcher_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
 
@@ -66,7 +46,7 @@ void QtUiServices::ShowMessage(std::string_view gbkMessage, int style, std::stri
     messageHook_(message, caption, style);
     return;
   }
-  QMessageBox box(IconOf(style), caption, message, QMessageBox::Ok);
+  QMessageBox box(MessageIconOf(style), caption, message, QMessageBox::Ok);
   box.setWindowModality(Qt::ApplicationModal);
   box.exec();
 }

@@ -5,6 +5,7 @@
 #include "analysis/encode_query.h"
 #include "analysis/link_headers.h"
 #include "analysis/link_scheme.h"
+#include "analysis/link_stream.h"
 #include "text/all_between.h"
 #include "text/delimiters.h"
 #include "text/regex_object.h"
@@ -24,22 +25,28 @@ constexpr std::string_view kTitleJoint = "\" + \"";
 constexpr std::pair<std::string_view, std::string_view> kTitleEscapes[] = {
     {"\\x3C", "<"}, {"\\x3E", ">"}, {"\\x26", "&"}};
 
-// The header lines given after each link of the page, in the order in which
+// What the page says beside a link: its header lines and stream attributes.
+struct LinkExtras {
+  Text headers;
+  LinkStream stream;
+};
+
+// What is given after each link of the page, in the order in which
 // AllBetween yields the links; empty when the two searches disagree.
-std::vector<Text> HeadersOfLinks(std::string_view pageText, int linkCount) {
+std::vector<LinkExtras> ExtrasOfLinks(std::string_view pageText, int linkCount) {
   RegexObject regex;
   regex.Search(JoinText(EscapePattern(kLinkStart), std::string_view("(.*?)"), EscapePattern(kLinkEnd)),
                pageText);
   if (regex.MatchCount() != linkCount) return {};
-  std::vector<Text> headers(static_cast<std::size_t>(linkCount));
+  std::vector<LinkExtras> extras(static_cast<std::size_t>(linkCount));
   for (int i = 1; i <= linkCount; ++i) {
     int position = -2;
     const Text match = regex.MatchText(i, &position);
     if (position < 0) continue;
-    headers[static_cast<std::size_t>(i - 1)] =
-        HeadersAfterLink(pageText, static_cast<std::size_t>(position) + match.size());
+    const std::size_t linkEnd = static_cast<std::size_t>(position) + match.size();
+    extras[static_cast<std::size_t>(i - 1)] = {HeadersAfterLink(pageText, linkEnd), StreamAfterLink(pageText, linkEnd)};
   }
-  return headers;
+  return extras;
 }
 
 }  // namespace
@@ -52,7 +59,7 @@ PageRows ExtractRows(std::string_view pageText) {
   for (const auto& [escape, character] : kTitleEscapes) {
     page.title = ReplaceText(page.title, escape, character, 1, -1, true);
   }
-  const std::vector<Text> headers = HeadersOfLinks(pageText, page.links.Count());
+  const std::vector<LinkExtras> extras = ExtrasOfLinks(pageText, page.links.Count());
   for (int linkIndex = 1; linkIndex <= page.links.Count(); ++linkIndex) {
     const Text& link = page.links.At(linkIndex);
     if (FindText(link, "flvcd") != -1) continue;
@@ -63,9 +70,20 @@ PageRows ExtractRows(std::string_view pageText) {
     }
     const int rowCount = static_cast<int>(page.rows.size()) + 1;
     const auto at = static_cast<std::size_t>(linkIndex - 1);
-    page.rows.push_back({NumberText(rowCount), page.title, link, at < headers.size() ? headers[at] : Text()});
+    const LinkExtras given = at < extras.size() ? extras[at] : LinkExtras{};
+    page.rows.push_back({NumberText(rowCount), page.title, link, given.headers, given.stream});
   }
   return page;
+}
+
+std::vector<AddressRow> VideoRows(const std::vector<AddressRow>& rows, std::size_t index) {
+  if (index >= rows.size()) return {};
+  if (rows[index].stream.group.empty()) return {rows[index]};
+  std::vector<AddressRow> video;
+  for (const AddressRow& row : rows) {
+    if (row.stream.group == rows[index].stream.group) video.push_back(row);
+  }
+  return video;
 }
 
 Text QueryAddress(std::string_view typedAddress, std::string_view queryPrefix) {

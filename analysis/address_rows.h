@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/link_stream.h"
 #include "text/text.h"
 #include "text/text_array.h"
 
@@ -28,6 +29,8 @@ struct AddressRow {
   Text address;  // the link exactly as found in the page
   Text headers = {};  // request header lines the page gives for the link, "Name: value\r\n"
                       // each, ready to be sent; empty when it gives none (see link_headers.h)
+  LinkStream stream = {};  // a stream's playlist or manifest, picture or sound only, its
+                           // group (see link_stream.h); by default a plain file alone
 };
 
 // A link of the page that made no row because it names a scheme other than
@@ -51,9 +54,15 @@ struct PageRows {
 // escapes "\x3C", "\x3E" and "\x26" (exact case) are read back as "<", ">"
 // and "&". A page without
 // links gives no rows; one without a title gives empty titles. Each row
-// carries the header lines its tag gives (HeadersAfterLink), which change
-// neither the links nor the title.
+// carries the header lines and stream attributes its tag gives
+// (HeadersAfterLink, StreamAfterLink), which change neither the links nor
+// the title.
 PageRows ExtractRows(std::string_view pageText);
+
+// The row at `index` of `rows` with the other rows of its group (one video's
+// picture and sound; see link_stream.h), in order; that row alone when it
+// has no group; nothing for an index out of range.
+std::vector<AddressRow> VideoRows(const std::vector<AddressRow>& rows, std::size_t index);
 
 // The service's query address for the typed page address: `queryPrefix`
 // followed by the address with every byte percent-encoded.

@@ -47,6 +47,15 @@ std::string ReadTokenFile(const std::string& path, std::string& error) {
 
 std::string TokenHeaderLine(std::string_view token) { return "Authorization: Bearer " + std::string(token) + "\r\n"; }
 
+std::string QueryPrefixForQuality(std::string_view queryPrefix, StreamQuality quality) {
+  constexpr std::string_view kFormatEnd = "format=&kw=";
+  if (quality == StreamQuality::kBest || !queryPrefix.ends_with(kFormatEnd)) return std::string(queryPrefix);
+  std::string prefix(queryPrefix.substr(0, queryPrefix.size() - std::string_view("&kw=").size()));
+  prefix += QualityWord(quality);
+  prefix += "&kw=";
+  return prefix;
+}
+
 std::string ServiceOriginOf(std::string_view queryPrefix) {
   const std::size_t path = queryPrefix.find(kQueryPath);
   return std::string(queryPrefix.substr(0, path));

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "streams/stream_quality.h"
+
 // The query address of the service at `service` up to the encoded page
 // address: `service` ("http://HOST[:PORT]" or "https://HOST[:PORT]", with at
 // most a trailing "/") followed by "/parse.php?flag=&format=&kw=". Empty for
@@ -22,6 +24,12 @@ std::string ReadTokenFile(const std::string& path, std::string& error);
 // The request header line that carries `token` to a service:
 // "Authorization: Bearer TOKEN\r\n".
 std::string TokenHeaderLine(std::string_view token);
+
+// `queryPrefix` asking for `quality`: the quality's word (best, 1080, 720,
+// 480, audio) as the value of "format=" where the prefix ends in
+// "format=&kw="; best leaves every prefix as it is (an empty format is the
+// best), as does a prefix that ends otherwise.
+std::string QueryPrefixForQuality(std::string_view queryPrefix, StreamQuality quality);
 
 // The origin of a query prefix made by ServiceQueryPrefixFor (or the
 // program's own): "http://HOST[:PORT]".

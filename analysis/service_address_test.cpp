@@ -51,3 +51,28 @@ TEST(ServiceOriginOf, CutsTheQueryPath) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QueryPrefixForQuality, PutsTheWordAfterFormat) {
+  struct Row {
+    const char* name;
+    const char* prefix;
+    StreamQuality quality;
+    const char* asked;
+  };
+  const Row rows[] = {
+      {"best leaves the query as it is", "http://127.0.0.1:47615/parse.php?flag=&format=&kw=", StreamQuality::kBest,
+       "http://127.0.0.1:47615/parse.php?flag=&format=&kw="},
+      {"720", "http://127.0.0.1:47615/parse.php?flag=&format=&kw=", StreamQuality::k720,
+       "http://127.0.0.1:47615/parse.php?flag=&format=720&kw="},
+      {"audio", "https://h/parse.php?flag=&format=&kw=", StreamQuality::kAudio, "https://h/parse.php?flag=&format=audio&kw="},
+      {"another query form", "http://h/q?kw=", StreamQuality::k480, "http://h/q?kw="},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(QueryPrefixForQuality(row.prefix, row.quality), row.asked);
+  }
+}
+
+}  // namespace

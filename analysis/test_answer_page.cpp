@@ -3,11 +3,12 @@
 #include "analysis/link_headers.h"
 #include "text/gbk_literal.h"
 
-std::string AnswerLink(std::string_view address, std::string_view headerLines) {
+std::string AnswerLink(std::string_view address, std::string_view headerLines, const LinkStream& stream) {
   std::string tag = "<a href=\"" + std::string(address) + "\" target=\"_blank\"";
   if (!headerLines.empty()) {
     tag += std::string(kHeadersAttributeStart) + EncodeHeaderLines(headerLines) + "\"";
   }
+  tag += StreamAttributes(stream);
   return tag + ">" + Gbk("下载") + "</a>\n";
 }
 
@@ -18,7 +19,7 @@ std::string AnswerTitleLine(std::string_view title) {
 
 std::string AnswerPage(std::string_view title, const std::vector<AnswerPageLink>& links) {
   std::string page = "<html><body>\n" + AnswerTitleLine(title);
-  for (const AnswerPageLink& link : links) page += AnswerLink(link.address, link.headerLines);
+  for (const AnswerPageLink& link : links) page += AnswerLink(link.address, link.headerLines, link.stream);
   return page + "</body></html>\n";
 }
 

@@ -6,9 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/link_stream.h"
+
 // One link tag, with the attribute for `headerLines` ("Name: value\n" each,
-// GBK) after the link's end delimiter when they are not empty.
-std::string AnswerLink(std::string_view address, std::string_view headerLines = {});
+// GBK) after the link's end delimiter when they are not empty, and then the
+// attributes of `stream` (link_stream.h).
+std::string AnswerLink(std::string_view address, std::string_view headerLines = {}, const LinkStream& stream = {});
 
 // The script line that sets the title (GBK) the way the service does.
 std::string AnswerTitleLine(std::string_view title);
@@ -17,6 +20,7 @@ std::string AnswerTitleLine(std::string_view title);
 struct AnswerPageLink {
   std::string address;
   std::string headerLines;  // "Name: value\n" each; empty for none
+  LinkStream stream = {};   // a plain file alone by default
 };
 
 // A whole page: the title line, then one tag a line for every link.

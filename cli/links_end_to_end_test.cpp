@@ -179,6 +179,27 @@ TEST(PolvaneLinks, PrintsExports) {
             std::string::npos);
 }
 
+TEST(PolvaneLinks, AsksForTheQualityAndLeavesStreamsOutOfTheAria2List) {
+  FakeService service;
+  service.SetPage(AnswerPage("t", {{"http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
+                                   {"http://a/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
+                                   {"http://a/f.flv", ""}}));
+  const ProgramRun aria2 = RunLinks({"--quality", "720", "--format", "aria2", "--service", service.base(), "v"});
+  EXPECT_EQ(aria2.exitCode, 0) << aria2.err;
+  EXPECT_EQ(aria2.out, "http://a/f.flv\n  out=t - 03.flv\n");
+  EXPECT_EQ(aria2.err, "polvane-links: aria2 cannot fetch HLS or DASH streams; left out rows 1, 2\n");
+  ASSERT_EQ(service.targets().size(), 1u);
+  EXPECT_EQ(service.targets()[0].substr(0, 33), "/parse.php?flag=&format=720&kw=%7");
+
+  const ProgramRun ffmpeg = RunLinks({"--format", "ffmpeg", "--service", service.base(), "v"});
+  EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
+  EXPECT_NE(ffmpeg.out.find("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"),
+            std::string::npos)
+      << ffmpeg.out;
+  ASSERT_EQ(service.targets().size(), 2u);
+  EXPECT_EQ(service.targets()[1].substr(0, 30), "/parse.php?flag=&format=&kw=%7") << "best asks as before";
+}
+
 TEST(PolvaneLinks, DownloadsEveryRowWithItsHeaders) {
   FileServer files;
   ServedFile guarded{DistinctBytes(200000)};

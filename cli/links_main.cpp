@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
   // window's address box does.
   const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
-  const Text page = FetchAnswerPage(typed, options->queryPrefix, options->timeLimit, &failure);
+  const Text page = FetchAnswerPage(typed, QueryPrefixForQuality(options->queryPrefix, options->quality),
+                                    options->timeLimit, &failure);
   const PageRows rows = ExtractRows(page);
   for (const RefusedLink& refused : rows.refused) {
     std::fprintf(stderr, "polvane-links: left out %s: only http and https addresses are listed, not %s:\n",
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
     return DownloadRows(rows.rows, options->downloadDirectory, options->join, stdout, stderr,
                         isatty(2) ? stderr : nullptr);
   }
-  if (PrintExport(options->format, rows.rows, stdout)) {
+  if (PrintExport(options->format, rows.rows, stdout, stderr)) {
     return std::fflush(stdout) != 0 || std::ferror(stdout) ? CannotWrite() : 0;
   }
   return WriteRows(stdout, rows, options->json) ? 0 : CannotWrite();

@@ -16,6 +16,7 @@ std::optional<LinksFormat> FormatNamed(std::string_view name) {
   if (name == "m3u") return LinksFormat::kM3u;
   if (name == "ffconcat") return LinksFormat::kFfmpegConcat;
   if (name == "curl") return LinksFormat::kCurl;
+  if (name == "ffmpeg") return LinksFormat::kFfmpeg;
   return std::nullopt;
 }
 
@@ -36,10 +37,18 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
     } else if (argument == "--format") {
       const std::optional<LinksFormat> format = hasValue ? FormatNamed(arguments[++i]) : std::nullopt;
       if (!format) {
-        error = "--format needs one of tsv, json, urls, aria2, m3u, ffconcat, curl";
+        error = "--format needs one of tsv, json, urls, aria2, m3u, ffconcat, curl, ffmpeg";
         return std::nullopt;
       }
       options.format = *format;
+    } else if (argument == "--quality") {
+      const std::optional<StreamQuality> quality =
+          hasValue && !arguments[i + 1].empty() ? QualityFromWord(arguments[++i]) : std::nullopt;
+      if (!quality) {
+        error = "--quality needs one of best, 1080, 720, 480, audio";
+        return std::nullopt;
+      }
+      options.quality = *quality;
     } else if (argument == "--download") {
       if (!hasValue || arguments[i + 1].empty()) {
         error = "--download needs a directory";

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "streams/stream_quality.h"
+
 inline constexpr const char* kLinksUsage =
     "usage: polvane-links [--service http://HOST[:PORT] [--token FILE]] [--time-limit SECONDS]\n"
-    "                     [--format FORMAT | --json] [--download DIR [--join]] ADDRESS\n"
+    "                     [--quality QUALITY] [--format FORMAT | --json] [--download DIR [--join]] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
     "one row a line as number, title and address separated by tabs, or in another\n"
     "format, in UTF-8. In a row, a backslash, tab, line feed or carriage return\n"
@@ -20,9 +22,12 @@ inline constexpr const char* kLinksUsage =
     "  --service URL       ask this service (scheme, host and port) instead of the usual one\n"
     "  --token FILE        send the first line of FILE to that service as its token\n"
     "  --time-limit N      wait at most N seconds for the answer (default 60)\n"
+    "  --quality QUALITY   best (the default: the best picture with the best sound),\n"
+    "                      1080, 720, 480 (at most that many lines high) or audio\n"
     "  --format FORMAT     tsv (the default), json, urls (one address a line), aria2\n"
-    "                      (an aria2c input file with each row's headers), m3u,\n"
-    "                      ffconcat (an ffmpeg concat list) or curl (a sh script)\n"
+    "                      (an aria2c input file with each row's headers; streams are\n"
+    "                      left out), m3u, ffconcat (an ffmpeg concat list), curl (a\n"
+    "                      sh script) or ffmpeg (a bash script copying each video)\n"
     "  --json              the same as --format json: an array of {\"id\", \"title\", \"address\"}\n"
     "  --download DIR      download every row into DIR (made when missing) with the\n"
     "                      headers the service gave, 4 connections at once\n"
@@ -31,7 +36,7 @@ inline constexpr const char* kLinksUsage =
     "  --help              print this text\n";
 
 // How the rows are printed.
-enum class LinksFormat { kTsv, kJson, kUrls, kAria2, kM3u, kFfmpegConcat, kCurl };
+enum class LinksFormat { kTsv, kJson, kUrls, kAria2, kM3u, kFfmpegConcat, kCurl, kFfmpeg };
 
 struct LinksOptions {
   std::string address;            // the video page's address, as typed (UTF-8)
@@ -39,6 +44,7 @@ struct LinksOptions {
   bool serviceGiven = false;      // false: the program's own service (kServiceQueryPrefix)
   std::string tokenFile;          // not empty: the file holding the given service's token
   std::optional<int> timeLimit;   // seconds
+  StreamQuality quality = StreamQuality::kBest;  // asked of the service as its format= word
   LinksFormat format = LinksFormat::kTsv;
   bool json = false;              // format is kJson
   std::string downloadDirectory;  // empty: print, do not download

@@ -56,6 +56,7 @@ TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
       {"m3u", {"--format", "m3u", "a"}, LinksFormat::kM3u, ""},
       {"ffconcat", {"--format", "ffconcat", "a"}, LinksFormat::kFfmpegConcat, ""},
       {"curl", {"--format", "curl", "a"}, LinksFormat::kCurl, ""},
+      {"ffmpeg", {"--format", "ffmpeg", "a"}, LinksFormat::kFfmpeg, ""},
       {"the last format counts", {"--json", "--format", "urls", "a"}, LinksFormat::kUrls, ""},
       {"download", {"--download", "/tmp/x y", "a"}, LinksFormat::kTsv, "/tmp/x y"},
       {"download and join", {"--join", "--download", "d", "a"}, LinksFormat::kTsv, "d", true},
@@ -69,6 +70,29 @@ TEST(ParseLinksOptions, ReadsFormatsAndTheDownloadDirectory) {
     EXPECT_EQ(options->json, row.format == LinksFormat::kJson);
     EXPECT_EQ(options->downloadDirectory, row.directory);
     EXPECT_EQ(options->join, row.join);
+  }
+}
+
+TEST(ParseLinksOptions, ReadsTheQuality) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    StreamQuality quality;
+  };
+  const std::vector<Row> rows = {
+      {"default", {"a"}, StreamQuality::kBest},
+      {"best", {"--quality", "best", "a"}, StreamQuality::kBest},
+      {"1080", {"--quality", "1080", "a"}, StreamQuality::k1080},
+      {"720", {"--quality", "720", "a"}, StreamQuality::k720},
+      {"480", {"a", "--quality", "480"}, StreamQuality::k480},
+      {"audio", {"--quality", "audio", "a"}, StreamQuality::kAudio},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    const auto options = ParseLinksOptions(row.arguments, error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_EQ(options->quality, row.quality);
   }
 }
 
@@ -90,6 +114,9 @@ TEST(ParseLinksOptions, RefusesUsageErrors) {
       {"--time-limit"},
       {"--format", "xml", "a"},
       {"--format"},
+      {"--quality", "4k", "a"},
+      {"--quality", "", "a"},
+      {"--quality"},
       {"--download"},
       {"--download", "", "a"},
       {"--join", "a"},

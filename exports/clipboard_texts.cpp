@@ -13,3 +13,9 @@ Text CurlCommandText(const AddressRow& row) {
   const std::vector<ExportRow> exported = ExportRows({row});
   return Utf8ToAnsi(CurlCommand(exported.front()));
 }
+
+Text FfmpegCommandText(const std::vector<AddressRow>& rows, std::size_t index) {
+  const std::vector<ExportRow> video = VideoOfRow(ExportRows(rows), index);
+  if (video.empty()) return Text();
+  return Utf8ToAnsi(FfmpegCommand(video, FfmpegOutputName(video)));
+}

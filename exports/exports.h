@@ -1,7 +1,7 @@
 // The results list written out for other programs: plain addresses, an aria2
-// input file, an M3U playlist, an ffmpeg concat list and a POSIX sh script of
-// curl commands. Every export is UTF-8 text; quoting follows the reading
-// program's own rules exactly.
+// input file, an M3U playlist, an ffmpeg concat list, a POSIX sh script of
+// curl commands and a bash script of ffmpeg commands. Every export is UTF-8
+// text; quoting follows the reading program's own rules exactly.
 #pragma once
 
 #include <optional>
@@ -17,16 +17,18 @@ struct ExportRow {
   std::vector<std::string> headers;  // "Name: value", no line ends
   std::string name;                  // the file name for the row's download
   std::string title;                 // the row's title
+  bool stream = false;               // the address is an HLS playlist or DASH manifest
+  std::string group = {};            // rows of one group are one video's picture and sound
 };
 
-enum class ExportFormat { kUrls, kAria2, kM3u, kFfmpegConcat, kCurlScript };
+enum class ExportFormat { kUrls, kAria2, kM3u, kFfmpegConcat, kCurlScript, kFfmpegScript };
 
 // The format for a name: "urls", "aria2", "m3u", "ffconcat" (or "concat"),
-// "curl"; empty for any other name.
+// "curl", "ffmpeg"; empty for any other name.
 std::optional<ExportFormat> ExportFormatNamed(std::string_view name);
 
 // The usual file-name extension of an export: ".txt", ".aria2", ".m3u8",
-// ".ffconcat", ".sh".
+// ".ffconcat", ".sh", ".sh".
 std::string_view ExportExtension(ExportFormat format);
 
 // An address as the exports write it: every byte at or below the space, DEL
@@ -36,11 +38,17 @@ std::string SendableAddress(std::string_view address);
 
 // The rows of one analysis for the exports: titles and header values from
 // GBK to UTF-8, the header lines split, the names made by PartFileName (row
-// number as the part number).
+// number as the part number; a stream's name ends in ".mp4", the container
+// its segments are copied into), stream and group as the rows say.
 std::vector<ExportRow> ExportRows(const std::vector<AddressRow>& rows);
 
-// The whole export of `rows` in `format`.
+// The whole export of `rows` in `format`. The aria2 list leaves stream rows
+// out (aria2 cannot fetch a stream; see LeftOut). The ffmpeg script has one
+// command a video: the rows of one group are the inputs of one command.
 std::string ExportText(const std::vector<ExportRow>& rows, ExportFormat format);
+
+// The positions (from 0) of the rows that the export in `format` leaves out.
+std::vector<std::size_t> LeftOut(const std::vector<ExportRow>& rows, ExportFormat format);
 
 // One curl command line for a row: `curl -fL --globoff` with a -H for every
 // header, -o NAME and --url ADDRESS, each argument single-quoted for sh.
@@ -48,3 +56,19 @@ std::string CurlCommand(const ExportRow& row);
 
 // `text` single-quoted for a POSIX shell: 'text' with each ' written '\''.
 std::string ShellQuote(std::string_view text);
+
+// The ffmpeg command that copies the video of `inputs` (one row, or the rows
+// of one group: picture and sound) into `output` without re-encoding:
+// `ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'...' -i
+// ADDRESS ... -c copy OUTPUT`, each row's header lines given to its own input,
+// every input's streams mapped. For bash (and other shells that read
+// $'...'); nothing for no inputs.
+std::string FfmpegCommand(const std::vector<ExportRow>& inputs, std::string_view output);
+
+// The rows of `rows` that make one video with the row at `index`: the rows of
+// its group in order, or that row alone; nothing for an index out of range.
+std::vector<ExportRow> VideoOfRow(const std::vector<ExportRow>& rows, std::size_t index);
+
+// The name an ffmpeg command of `inputs` writes: the first row's name, ending
+// in ".mp4" when the rows are a stream or a group.
+std::string FfmpegOutputName(const std::vector<ExportRow>& inputs);

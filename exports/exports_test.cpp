@@ -11,6 +11,7 @@
 #include "fetch/test_http_server.h"
 #include "platform/system.h"
 #include "queue/test_file_server.h"
+#include "streams/test_stream_site.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -121,11 +122,70 @@ TEST(ExportText, WritesEachFormat) {
        "curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://r/' -H 'User-Agent: U '\\''a'\\''' -H 'Cookie: c=1' "
        "-o 't - 01.mp4' --url 'http://h/it'\\''s' || status=1\n"
        "curl -fL --globoff --proto =http,https --proto-redir =http,https -o 't - 02.mp4' --url 'http://h/b' || status=1\nexit \"$status\"\n"},
+      {"ffmpeg", ExportFormat::kFfmpegScript,
+       "#!/bin/bash\n# Copies every video into the current directory.\nstatus=0\n"
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: http://r/\\r\\nUser-Agent: U \\'a\\'\\r\\nCookie: c=1\\r\\n' -i 'http://h/it'\\''s' "
+       "-c copy 't - 01.mp4' || status=1\n"
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/b' -c copy 't - 02.mp4' || status=1\nexit \"$status\"\n"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(ExportText(rows, row.format), row.text);
   }
+}
+
+// Rows of two videos: a stream whose picture and sound come apart, a stream
+// whole and a file.
+std::vector<AddressRow> StreamRows() {
+  return {{"1", "t", "http://h/v.m3u8", "Referer: r\r\n", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
+          {"2", "t", "http://h/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
+          {"3", "t", "http://h/m.mpd", "", {StreamKind::kDash, "v1", TrackRole::kBoth, ""}},
+          {"4", "t", "http://h/f.flv", "", {}}};
+}
+
+TEST(ExportText, TreatsStreamsAsWholeVideos) {
+  const std::vector<ExportRow> rows = ExportRows(StreamRows());
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_TRUE(rows[0].stream);
+  EXPECT_EQ(rows[0].group, "1");
+  EXPECT_EQ(rows[0].name, "t - 01.mp4") << "a stream is named by what it is copied into";
+  EXPECT_EQ(rows[2].name, "t - 03.mp4");
+  EXPECT_FALSE(rows[3].stream);
+  EXPECT_EQ(rows[3].name, "t - 04.flv");
+  struct Row {
+    const char* name;
+    ExportFormat format;
+    std::string text;
+    std::vector<std::size_t> leftOut;
+  };
+  const std::vector<Row> table = {
+      {"aria2 cannot fetch streams", ExportFormat::kAria2, "http://h/f.flv\n  out=t - 04.flv\n", {0, 1, 2}},
+      {"M3U plays the playlists", ExportFormat::kM3u,
+       "#EXTM3U\n#EXTINF:-1,t - 01\n#EXTVLCOPT:http-referrer=r\nhttp://h/v.m3u8\n#EXTINF:-1,t - 02\nhttp://h/a.m3u8\n"
+       "#EXTINF:-1,t - 03\nhttp://h/m.mpd\n#EXTINF:-1,t - 04\nhttp://h/f.flv\n",
+       {}},
+      {"ffmpeg: one command a video", ExportFormat::kFfmpegScript,
+       "#!/bin/bash\n# Copies every video into the current directory.\nstatus=0\n"
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: r\\r\\n' -i 'http://h/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"
+       " || status=1\n"
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/m.mpd' -c copy 't - 03.mp4' || status=1\n"
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/f.flv' -c copy 't - 04.flv' || status=1\nexit \"$status\"\n",
+       {}},
+  };
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(ExportText(rows, row.format), row.text);
+    EXPECT_EQ(LeftOut(rows, row.format), row.leftOut);
+  }
+}
+
+TEST(FfmpegCommand, KeepsEveryByteOfTheHeaders) {
+  const ExportRow row = {"http://h/x", {"A: it's \\ $x `y`"}, "x.mp4", "t"};
+  EXPECT_EQ(FfmpegCommand({row}, "o.mp4"), "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'A: it\\'s \\\\ $x `y`\\r\\n' -i 'http://h/x' -c copy 'o.mp4'");
+  EXPECT_EQ(FfmpegCommand({}, "o.mp4"), "");
+  EXPECT_EQ(VideoOfRow(ExportRows(StreamRows()), 1).size(), 2u);
+  EXPECT_EQ(VideoOfRow(ExportRows(StreamRows()), 3).size(), 1u);
+  EXPECT_TRUE(VideoOfRow(ExportRows(StreamRows()), 4).empty());
 }
 
 TEST(ExportFormatNamed, KnowsEachName) {
@@ -134,6 +194,7 @@ TEST(ExportFormatNamed, KnowsEachName) {
   EXPECT_EQ(ExportFormatNamed("m3u"), ExportFormat::kM3u);
   EXPECT_EQ(ExportFormatNamed("ffconcat"), ExportFormat::kFfmpegConcat);
   EXPECT_EQ(ExportFormatNamed("curl"), ExportFormat::kCurlScript);
+  EXPECT_EQ(ExportFormatNamed("ffmpeg"), ExportFormat::kFfmpegScript);
   EXPECT_FALSE(ExportFormatNamed("tsv").has_value());
 }
 
@@ -220,6 +281,41 @@ TEST(ExportText, FfmpegReadsTheConcatList) {
   EXPECT_GT(Read(directory + "joined.ts").size(), Read(directory + "clip.ts").size() * 2);
   EXPECT_GE(server.RequestCount("/it's a $file `x`.ts"), 1);
   EXPECT_GE(server.RequestCount("/plain.ts"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Runs the ffmpeg script with bash against a server that demands the
+// headers, and against a stream whose picture and sound come apart.
+TEST(ExportText, BashRunsTheFfmpegScript) {
+  const Path directory = FreshDirectory();
+  ASSERT_EQ(RunIn({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=10",
+                   "-f", "lavfi", "-i", "sine=duration=1", "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpegts",
+                   "clip.ts"},
+                  directory),
+            0)
+      << Read(directory + "run.log");
+  FileServer server;
+  std::vector<ExportRow> rows = AwkwardRows(server, Read(directory + "clip.ts"), ".ts");
+  StreamSite site;
+  ASSERT_TRUE(site.ready()) << site.error();
+  const std::vector<ExportRow> stream =
+      ExportRows({{"1", "s", site.Address("/master/p0.m3u8"), "", {StreamKind::kHls, "", TrackRole::kVideo, "9"}},
+                  {"2", "s", site.Address("/master/p1.m3u8"), "", {StreamKind::kHls, "", TrackRole::kAudio, "9"}}});
+  rows.insert(rows.end(), stream.begin(), stream.end());
+  ASSERT_TRUE(WriteText(directory + "copy.sh", ExportText(rows, ExportFormat::kFfmpegScript)));
+  EXPECT_EQ(RunIn({"bash", "copy.sh"}, directory), 0) << Read(directory + "run.log");
+  for (const ExportRow& row : std::vector<ExportRow>(rows.begin(), rows.begin() + 3)) {
+    SCOPED_TRACE(row.name);
+    EXPECT_GT(Read(directory + row.name).size(), 1000u);
+  }
+  const Path both = directory + "s - 01.mp4";
+  ASSERT_EQ(RunIn({"sh", "-c", "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + both + "' > kinds"},
+                  directory),
+            0);
+  EXPECT_EQ(Read(directory + "kinds"), "video\naudio\n");
 }
 
 }  // namespace

@@ -79,6 +79,7 @@ std::optional<std::string> BoundedAnswerPage(std::string_view utf8Title, const s
     page += AnswerHref(links[i].url);
     page += kAnswerLinkEnd;
     if (!links[i].headers.empty()) page += std::string(kHeadersAttributeStart) + AnswerHeaders(links[i].headers) + "\"";
+    page += StreamAttributes(links[i].stream);
     page += '>';
     page += std::to_string(i + 1);
     page += "</a><br>\n";

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "analysis/link_headers.h"
+#include "analysis/link_stream.h"
 
 // One direct link and the request header lines a download of it needs
 // (name, value; UTF-8).
 struct AnswerLink {
   std::string url;
   HeaderFields headers;
+  LinkStream stream = {};  // written as the tag's stream attributes (see link_stream.h)
 };
 
 // The answer page (GBK bytes) for a video titled `utf8Title` with `links` in

@@ -9,13 +9,13 @@
 #include "service/extractor_json.h"
 #include "service/extractor_run.h"
 #include "service/extractor_version.h"
-#include "service/hls_playlist.h"
+#include "service/quality_format.h"
+#include "service/stream_links.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kBestSingleFile = "b";
 constexpr int kMaxSocketTimeoutSeconds = 15;
 constexpr std::size_t kMaxFormatBytes = 200;
 
@@ -29,35 +29,6 @@ int SecondsLeft(Clock::time_point deadline) {
 
 Extraction TooManyLinks(const AnswerBounds& bounds) {
   return Failed("链接太多（超过 " + std::to_string(bounds.maxLinks) + " 个）");
-}
-
-bool IsHls(const MediaItem& item) { return item.protocol.rfind("m3u8", 0) == 0; }
-
-// The segments of the HLS stream at `item.url`, following a master playlist
-// to its best variant; on failure empty with `reason` and `detail` set.
-std::vector<std::string> HlsSegments(const MediaItem& item, Clock::time_point deadline, PlaylistSource& playlists,
-                                     std::string& reason, std::string& detail) {
-  std::string address = item.url;
-  for (int level = 0; level < 2; ++level) {
-    const std::optional<std::string> text = playlists.Fetch(address, item.headers, std::max(1, SecondsLeft(deadline)));
-    const HlsPlaylist playlist = text ? ReadHlsPlaylist(*text, address) : HlsPlaylist{};
-    if (!playlist.valid) {
-      reason = "无法读取 HLS 播放列表";
-      detail = address;
-      return {};
-    }
-    if (playlist.encrypted) {
-      reason = "HLS 流已加密，分段连起来不是视频";
-      return {};
-    }
-    if (!playlist.master) {
-      if (playlist.segments.empty()) reason = "HLS 播放列表里没有分段";
-      return playlist.segments;
-    }
-    address = playlist.bestVariant;
-  }
-  reason = "HLS 播放列表层次太多";
-  return {};
 }
 
 // The reason, naming the extractor's version when it is known.
@@ -113,7 +84,7 @@ std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, 
                                         "--no-warnings",
                                         "-J",
                                         "-f",
-                                        std::string(format.empty() ? kBestSingleFile : format),
+                                        ExtractorFormat(format),
                                         "--socket-timeout",
                                         std::to_string(socketTimeout)};
   arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
@@ -130,21 +101,19 @@ Extraction Extract(std::string_view utf8Address, std::string_view format, const 
   if (run.status != RunStatus::kExited || run.exitCode != 0) return FromExtractorFailure(run, settings);
   const ExtractorAnswer answer = ReadExtractorJson(run.output);
   if (!answer.readable) return Failed(WithVersion("解析程序的输出无法读取", settings), run.lastErrorLine);
+  const StreamQuality quality = QualityFromWord(format).value_or(StreamQuality::kBest);
+  const std::function<int()> secondsLeft = [deadline] { return SecondsLeft(deadline); };
   std::vector<AnswerLink> links;
-  for (const MediaItem& item : answer.items) {
-    if (IsHls(item)) {
-      std::string reason;
-      std::string detail;
-      const std::vector<std::string> segments = HlsSegments(item, deadline, playlists, reason, detail);
-      if (segments.empty()) return Failed(reason, detail);
-      if (links.size() + segments.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
-      for (const std::string& segment : segments) links.push_back({segment, item.headers});
-    } else if (!item.fragments.empty()) {
-      if (links.size() + item.fragments.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
-      for (const std::string& fragment : item.fragments) links.push_back({fragment, item.headers});
-    } else {
-      links.push_back({item.url, item.headers});
-    }
+  for (std::size_t first = 0; first < answer.items.size();) {
+    std::size_t end = first + 1;
+    while (end < answer.items.size() && answer.items[end].video == answer.items[first].video) ++end;
+    const std::vector<MediaItem> video(answer.items.begin() + first, answer.items.begin() + end);
+    VideoLinks made =
+        MakeVideoLinks(video, quality, std::to_string(answer.items[first].video + 1), playlists, secondsLeft);
+    if (!made.ok) return Failed(made.reason, made.detail);
+    if (links.size() + made.links.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);
+    links.insert(links.end(), std::make_move_iterator(made.links.begin()), std::make_move_iterator(made.links.end()));
+    first = end;
   }
   if (links.empty()) return Failed(WithVersion("没有找到视频", settings), run.lastErrorLine);
   if (links.size() > settings.bounds.maxLinks) return TooManyLinks(settings.bounds);

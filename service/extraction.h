@@ -1,5 +1,6 @@
-// One extraction: the extractor run on a page address, its JSON read, HLS
-// streams opened up into their segments, and the answer page written.
+// One extraction: the extractor run on a page address, its JSON read, each
+// video's formats made into links (a stream as one link, see stream_links.h),
+// and the answer page written.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +32,8 @@ struct Extraction {
 };
 
 // The extractor's argument list for `utf8Address` (always after "--") and the
-// quality `format` (empty: the best single file with both picture and sound).
+// quality `format` (a quality word or a selector, see quality_format.h; empty:
+// the best picture with the best sound, else the best single file).
 std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, std::string_view utf8Address,
                                             std::string_view format);
 

@@ -11,6 +11,7 @@
 
 #include "analysis/address_rows.h"
 #include "service/parse_service.h"
+#include "service/test_playlists.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -21,20 +22,6 @@ std::string ReadAll(const std::string& path) {
   text << file.rdbuf();
   return text.str();
 }
-
-// Playlists served from a table instead of the network.
-class TablePlaylists : public PlaylistSource {
- public:
-  std::map<std::string, std::string> pages;
-  std::vector<std::string> asked;
-  std::optional<std::string> Fetch(const std::string& url, const HeaderFields&,
-                                   int) override {
-    asked.push_back(url);
-    const auto found = pages.find(url);
-    if (found == pages.end()) return std::nullopt;
-    return found->second;
-  }
-};
 
 // A stand-in extractor whose body is `body` (shell), logging each start.
 class FakeExtractor {
@@ -128,7 +115,7 @@ TEST(ParseService, ListsTheVideoWithItsTitleAndHeaders) {
             std::string::npos);
   ASSERT_EQ(extractor.starts().size(), 1u);
   EXPECT_EQ(extractor.starts()[0],
-            "--no-config|--no-warnings|-J|-f|b|--socket-timeout|15|--|http://h/page|");
+            "--no-config|--no-warnings|-J|-f|bv*+ba/b|--socket-timeout|15|--|http://h/page|");
 }
 
 TEST(ParseService, PassesTheChosenFormatAndTheAddressInUtf8) {
@@ -144,6 +131,12 @@ TEST(ParseService, PassesTheChosenFormatAndTheAddressInUtf8) {
   const PageRows refused = ExtractRows(service.Answer(Target("http://h/x", "b%20--exec%20x")));
   EXPECT_TRUE(refused.rows.empty());
   EXPECT_EQ(extractor.starts().size(), 1u);
+  ExtractRows(service.Answer(Target("http://h/x", "720")));
+  ASSERT_EQ(extractor.starts().size(), 2u);
+  EXPECT_EQ(extractor.starts()[1],
+            "--no-config|--no-warnings|-J|-f|bv*[height<=720]+ba/b[height<=720]/wv*+ba/w|--socket-timeout|15|--|"
+            "http://h/x|")
+      << "a quality word becomes a selector";
 }
 
 TEST(ParseService, ListsEveryPartOfAPlaylistInOrder) {
@@ -156,7 +149,7 @@ TEST(ParseService, ListsEveryPartOfAPlaylistInOrder) {
             (std::vector<std::string>{"http://h/1.mp4", "http://h/2.mp4", "http://h/3.mp4"}));
 }
 
-TEST(ParseService, ListsTheSegmentsOfAnHlsStream) {
+TEST(ParseService, ListsAnHlsStreamAsOneRowOfTheChosenVariant) {
   FakeExtractor extractor(Printing(R"({"title": "live", "url": "http://h/hls/master.m3u8", "protocol": "m3u8_native"})"));
   TablePlaylists playlists;
   playlists.pages["http://h/hls/master.m3u8"] =
@@ -164,9 +157,11 @@ TEST(ParseService, ListsTheSegmentsOfAnHlsStream) {
   playlists.pages["http://h/hls/high/index.m3u8"] =
       "#EXTM3U\n#EXTINF:1,\ns0.ts\n#EXTINF:1,\ns1.ts\n#EXTINF:1,\n/abs/s2.ts\n#EXT-X-ENDLIST\n";
   const Served served = Ask(extractor, "http://h/page", &playlists);
-  EXPECT_EQ(Addresses(served.rows), (std::vector<std::string>{"http://h/hls/high/s0.ts", "http://h/hls/high/s1.ts",
-                                                              "http://h/abs/s2.ts"}));
-  EXPECT_EQ(playlists.asked, (std::vector<std::string>{"http://h/hls/master.m3u8", "http://h/hls/high/index.m3u8"}));
+  EXPECT_EQ(Addresses(served.rows), (std::vector<std::string>{"http://h/hls/high/index.m3u8"}));
+  ASSERT_EQ(served.rows.rows.size(), 1u);
+  EXPECT_EQ(served.rows.rows[0].stream.kind, StreamKind::kHls);
+  EXPECT_NE(served.page.find("target=\"_blank\" data-stream=\"hls\">"), std::string::npos);
+  EXPECT_EQ(playlists.asked, (std::vector<std::string>{"http://h/hls/master.m3u8"}));
 }
 
 TEST(ParseService, TitlesAndLinksCannotBreakTheAnswer) {
@@ -338,19 +333,20 @@ TEST(ParseService, RefusesAPrivatePlaylistOfAPublicPage) {
   EXPECT_TRUE(playlists.asked.empty());
 }
 
-TEST(ParseService, ABoundlessPlaylistGivesAShortRefusalThatIsNotKept) {
-  FakeExtractor extractor(Printing(R"({"title": "long", "url": "http://h/long.m3u8", "protocol": "m3u8_native",
-      "http_headers": {"Referer": "http://h/page", "User-Agent": "Mozilla/5.0 (X11; Linux x86_64) a fairly long agent"}})"));
+TEST(ParseService, ABoundlessListGivesAShortRefusalThatIsNotKept) {
+  // A fragmented format other than HLS and DASH is still listed fragment by fragment.
+  std::string fragments;
+  for (int i = 0; i < 100000; ++i) fragments += (i ? ", " : "") + std::string("{\"path\": \"f-") + std::to_string(i) + "\"}";
+  const std::string json = R"({"title": "long", "url": "http://h/long.ism", "protocol": "ism",
+      "fragment_base_url": "http://h/", "http_headers": {"Referer": "http://h/page",
+      "User-Agent": "Mozilla/5.0 (X11; Linux x86_64) a fairly long agent"}, "fragments": [)" + fragments + "]}";
+  FakeExtractor extractor(Printing(json));
   TablePlaylists playlists;
-  std::string playlist = "#EXTM3U\n";
-  for (int i = 0; i < 100000; ++i) playlist += "#EXTINF:1,\nsegment-" + std::to_string(i) + ".ts\n";
-  playlist += "#EXT-X-ENDLIST\n";
-  playlists.pages["http://h/long.m3u8"] = playlist;
   ParseServiceSettings settings = OwnUsersSettings();
   settings.extraction.extractor = extractor.path();
   ParseService service(settings, playlists);
   const std::string page = service.Answer(Target("http://h/page"));
-  std::cout << "a 100,000-segment playlist (" << playlist.size() << " bytes) gave an answer of " << page.size()
+  std::cout << "100,000 fragments (" << json.size() << " bytes of JSON) gave an answer of " << page.size()
             << " bytes\n";
   const PageRows rows = ExtractRows(page);
   EXPECT_TRUE(rows.rows.empty());
@@ -359,12 +355,28 @@ TEST(ParseService, ABoundlessPlaylistGivesAShortRefusalThatIsNotKept) {
 
   // Within the link bound but past the byte bound.
   settings.extraction.bounds.maxBytes = 1 << 20;
+  FakeExtractor fewer(Printing(json.substr(0, json.find(", {\"path\": \"f-9000\"")) + "]}"));
+  settings.extraction.extractor = fewer.path();
   ParseService smaller(settings, playlists);
-  playlist.resize(playlist.find("segment-9000.ts"));
-  playlists.pages["http://h/long.m3u8"] = playlist + "#EXT-X-ENDLIST\n";
   const PageRows large = ExtractRows(smaller.Answer(Target("http://h/page")));
   EXPECT_TRUE(large.rows.empty());
   EXPECT_TRUE(StartsWith(large.title, Gbk("回答太大"))) << large.title;
+}
+
+TEST(ParseService, AnHlsStreamOfManySegmentsIsOneShortRow) {
+  FakeExtractor extractor(Printing(R"({"title": "long", "url": "http://h/long.m3u8", "protocol": "m3u8_native",
+      "http_headers": {"Referer": "http://h/page"}})"));
+  TablePlaylists playlists;
+  std::string playlist = "#EXTM3U\n";
+  for (int i = 0; i < 100000; ++i) playlist += "#EXTINF:1,\nsegment-" + std::to_string(i) + ".ts\n";
+  playlists.pages["http://h/long.m3u8"] = playlist + "#EXT-X-ENDLIST\n";
+  ParseServiceSettings settings = OwnUsersSettings();
+  settings.extraction.extractor = extractor.path();
+  ParseService service(settings, playlists);
+  const std::string page = service.Answer(Target("http://h/page"));
+  const PageRows rows = ExtractRows(page);
+  EXPECT_EQ(Addresses(rows), std::vector<std::string>{"http://h/long.m3u8"});
+  EXPECT_LT(page.size(), 4096u);
 }
 
 TEST(ParseService, KeepsNoLargeAnswer) {

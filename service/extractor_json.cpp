@@ -23,10 +23,15 @@ std::string FragmentAddress(const Json& fragment, const std::string& base) {
   return path.empty() ? std::string() : base + path;
 }
 
-void AddFormat(const Json& format, const Json& fallbackHeaders, std::vector<MediaItem>& items) {
+void AddFormat(const Json& format, const Json& fallbackHeaders, int video, std::vector<MediaItem>& items) {
   MediaItem item;
   item.url = StringOf(format, "url");
   item.protocol = StringOf(format, "protocol");
+  item.manifestUrl = StringOf(format, "manifest_url");
+  item.formatId = StringOf(format, "format_id");
+  item.vcodec = StringOf(format, "vcodec");
+  item.acodec = StringOf(format, "acodec");
+  item.video = video;
   const auto headers = format.find("http_headers");
   const Json& headerObject = headers != format.end() && headers->is_object() ? *headers : fallbackHeaders;
   if (headerObject.is_object()) {
@@ -45,22 +50,23 @@ void AddFormat(const Json& format, const Json& fallbackHeaders, std::vector<Medi
   if (!item.url.empty() || !item.fragments.empty()) items.push_back(std::move(item));
 }
 
-void AddEntry(const Json& entry, int depth, std::vector<MediaItem>& items) {
+void AddEntry(const Json& entry, int depth, int& videos, std::vector<MediaItem>& items) {
   if (!entry.is_object() || depth > kMaxDepth) return;
   const auto entries = entry.find("entries");
   if (entries != entry.end() && entries->is_array()) {
-    for (const Json& child : *entries) AddEntry(child, depth + 1, items);
+    for (const Json& child : *entries) AddEntry(child, depth + 1, videos, items);
     return;
   }
+  const int video = videos++;
   const Json noHeaders;
   const auto headers = entry.find("http_headers");
   const Json& entryHeaders = headers != entry.end() ? *headers : noHeaders;
   const auto requested = entry.find("requested_formats");
   if (requested != entry.end() && requested->is_array() && !requested->empty()) {
-    for (const Json& format : *requested) AddFormat(format, entryHeaders, items);
+    for (const Json& format : *requested) AddFormat(format, entryHeaders, video, items);
     return;
   }
-  AddFormat(entry, noHeaders, items);
+  AddFormat(entry, noHeaders, video, items);
 }
 
 }  // namespace
@@ -71,6 +77,7 @@ ExtractorAnswer ReadExtractorJson(std::string_view json) {
   if (root.is_discarded() || !root.is_object()) return answer;
   answer.readable = true;
   answer.title = StringOf(root, "title");
-  AddEntry(root, 0, answer.items);
+  int videos = 0;
+  AddEntry(root, 0, videos, answer.items);
   return answer;
 }

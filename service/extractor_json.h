@@ -10,9 +10,14 @@
 // One thing to download, as the extractor described it.
 struct MediaItem {
   std::string url;
-  std::string protocol;  // "http", "https", "m3u8_native", "m3u8", ...
+  std::string protocol;  // "http", "https", "m3u8_native", "m3u8", "http_dash_segments", ...
   HeaderFields headers;
   std::vector<std::string> fragments;  // addresses of a fragmented stream, in order
+  std::string manifestUrl;  // the master playlist or manifest the format came from; may be empty
+  std::string formatId;     // the extractor's name for the format
+  std::string vcodec;       // "none" when the format has no picture; empty when not said
+  std::string acodec;       // "none" when it has no sound; empty when not said
+  int video = 0;            // which video of the answer it belongs to: 0, 1, ... in order
 };
 
 struct ExtractorAnswer {

@@ -79,6 +79,25 @@ TEST(ReadExtractorJson, ListsTheFragmentsOfAFragmentedStream) {
             (std::vector<std::string>{"http://h/d/init.mp4", "http://h/d/1.m4s", "http://other/2.m4s"}));
 }
 
+TEST(ReadExtractorJson, ReadsWhatAStreamNeedsAndWhichVideoEachFormatIsOf) {
+  const ExtractorAnswer answer = ReadExtractorJson(R"({"_type": "playlist", "entries": [
+      {"requested_formats": [
+        {"url": "http://h/m.mpd", "manifest_url": "http://h/m.mpd", "protocol": "http_dash_segments",
+         "format_id": "v1", "vcodec": "avc1.64001f", "acodec": "none"},
+        {"url": "http://h/m.mpd", "format_id": "a1", "vcodec": "none", "acodec": "mp4a.40.2"}]},
+      null,
+      {"url": "http://h/2.mp4"}]})");
+  ASSERT_EQ(answer.items.size(), 3u);
+  EXPECT_EQ(answer.items[0].manifestUrl, "http://h/m.mpd");
+  EXPECT_EQ(answer.items[0].formatId, "v1");
+  EXPECT_EQ(answer.items[0].vcodec, "avc1.64001f");
+  EXPECT_EQ(answer.items[0].acodec, "none");
+  EXPECT_EQ(answer.items[1].manifestUrl, "");
+  EXPECT_EQ(answer.items[0].video, 0);
+  EXPECT_EQ(answer.items[1].video, 0);
+  EXPECT_EQ(answer.items[2].video, 1) << "a null entry is no video";
+}
+
 TEST(ReadExtractorJson, RefusesGarbage) {
   const char* cases[] = {"", "null", "[1, 2]", "{\"title\": ", "not json at all", "\"string\"", "{\"a\":1} trailing"};
   for (const char* json : cases) {

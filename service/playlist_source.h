@@ -1,4 +1,4 @@
-// Where the service fetches HLS playlists from.
+// Where the service fetches HLS playlists and DASH manifests from.
 #pragma once
 
 #include <optional>

@@ -14,6 +14,7 @@
 #include "service/media_site.h"
 #include "service/parse_service.h"
 #include "service/service_server.h"
+#include "streams/test_stream_site.h"
 
 namespace {
 
@@ -99,19 +100,60 @@ TEST_F(RealExtractor, ListsADirectMp4Address) {
   EXPECT_EQ(Download(rows.rows[0].address), site_->File(MediaSite::kClip));
 }
 
-TEST_F(RealExtractor, ListsTheSegmentsOfAnHlsStreamInOrder) {
-  const PageRows rows = ExtractRows(service_.Ask(site_->base() + MediaSite::kPlaylist));
-  ASSERT_GE(site_->segments().size(), 3u);
-  ASSERT_EQ(rows.rows.size(), site_->segments().size());
-  std::string joined;
-  std::string expected;
-  for (std::size_t i = 0; i < rows.rows.size(); ++i) {
-    EXPECT_EQ(rows.rows[i].address, site_->base() + site_->segments()[i]);
-    joined += Download(rows.rows[i].address);
-    expected += site_->File(site_->segments()[i]);
+TEST_F(RealExtractor, ListsAnHlsStreamAsOneRow) {
+  const std::string page = service_.Ask(site_->base() + MediaSite::kPlaylist);
+  const PageRows rows = ExtractRows(page);
+  ASSERT_EQ(rows.rows.size(), 1u) << page;
+  EXPECT_EQ(rows.rows[0].address, site_->base() + MediaSite::kPlaylist);
+  EXPECT_EQ(rows.rows[0].stream.kind, StreamKind::kHls);
+  EXPECT_NE(page.find(" data-stream=\"hls\">"), std::string::npos);
+}
+
+// Each stream form as one row (or a picture row and a sound row of one
+// group), with the attributes a downloader needs to fetch it.
+TEST(RealExtractorStreams, ListsEachStreamFormAsItsRows) {
+  StreamSite site;
+  ASSERT_TRUE(site.ready()) << site.error();
+  RealService service;
+  struct Row {
+    const char* name;
+    const char* path;
+    std::vector<std::string> rows;  // address path, kind, track, role, group
+  };
+  const Row rows[] = {
+      {"HLS MPEG-TS", StreamSite::kHlsTs, {"/ts/index.m3u8 hls"}},
+      {"HLS AES-128", StreamSite::kHlsAes, {"/aes/index.m3u8 hls"}},
+      {"HLS fMP4", StreamSite::kHlsFmp4, {"/fmp4/index.m3u8 hls"}},
+      {"HLS master, picture and sound apart", StreamSite::kHlsMaster,
+       {"/master/p0.m3u8 hls video g1", "/master/p1.m3u8 hls audio g1"}},
+      {"DASH, picture and sound apart", StreamSite::kDashTemplate,
+       {"/dash/m.mpd dash #0 video g1", "/dash/m.mpd dash #1 audio g1"}},
+      {"DASH, a whole file each", StreamSite::kDashFiles,
+       {"/dashfiles/m-stream0.mp4 file video g1", "/dashfiles/m-stream1.mp4 file audio g1"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string page = service.Ask(site.Address(row.path));
+    std::vector<std::string> described;
+    for (const AddressRow& found : ExtractRows(page).rows) {
+      std::string text = found.address.substr(site.Address("").size());
+      text += found.stream.kind == StreamKind::kHls ? " hls" : found.stream.kind == StreamKind::kDash ? " dash" : " file";
+      if (!found.stream.track.empty()) {
+        text += " #";
+        text += found.stream.track;
+      }
+      if (found.stream.role != TrackRole::kBoth) {
+        text += ' ';
+        text += TrackRoleName(found.stream.role);
+      }
+      if (!found.stream.group.empty()) {
+        text += " g";
+        text += found.stream.group;
+      }
+      described.push_back(text);
+    }
+    EXPECT_EQ(described, row.rows) << page;
   }
-  EXPECT_FALSE(expected.empty());
-  EXPECT_EQ(joined, expected);
 }
 
 TEST_F(RealExtractor, SaysWhyWhenAPageHasNoVideo) {
@@ -158,13 +200,8 @@ TEST_F(RealExtractor, PolvaneLinksListsTheRowsEndToEnd) {
 
   const LinksRun hls = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kPlaylist});
   EXPECT_EQ(hls.exitCode, 0);
-  std::istringstream lines(hls.out);
-  std::size_t count = 0;
-  for (std::string line; std::getline(lines, line); ++count) {
-    ASSERT_LT(count, site_->segments().size());
-    EXPECT_EQ(line.substr(line.rfind('\t') + 1), site_->base() + site_->segments()[count]);
-  }
-  EXPECT_EQ(count, site_->segments().size());
+  EXPECT_EQ(hls.out.substr(hls.out.rfind('\t') + 1), site_->base() + MediaSite::kPlaylist + "\n")
+      << "a stream is one row: its playlist";
 
   const LinksRun none = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kEmptyPage});
   EXPECT_EQ(none.exitCode, 1);

@@ -47,23 +47,6 @@ const HlsVariant* BestSoundOnly(const HlsMaster& master) {
   return best;
 }
 
-// The rendition of `group` to fetch beside the picture; null when the group's
-// default sound is inside the variant, or the group has none.
-const HlsRendition* SoundOf(const HlsMaster& master, const std::string& group) {
-  if (group.empty()) return nullptr;
-  const HlsRendition* chosen = nullptr;
-  int chosenRank = 0;
-  for (const HlsRendition& rendition : master.audio) {
-    if (rendition.group != group) continue;
-    const int rank = rendition.isDefault ? 0 : rendition.autoSelect ? 1 : 2;
-    if (chosen == nullptr || rank < chosenRank) {
-      chosen = &rendition;
-      chosenRank = rank;
-    }
-  }
-  return chosen != nullptr && !chosen->address.empty() ? chosen : nullptr;
-}
-
 StreamTrack TrackOf(const HlsVariant& variant, TrackRole role) {
   StreamTrack track;
   track.role = role;
@@ -134,7 +117,7 @@ bool IsHlsMaster(std::string_view text) {
 
 std::vector<StreamTrack> ChooseHlsTracks(const HlsMaster& master, StreamQuality quality) {
   const HlsVariant* picture = BestPicture(master, quality);
-  const HlsRendition* sound = picture != nullptr ? SoundOf(master, picture->audioGroup) : nullptr;
+  const HlsRendition* sound = picture != nullptr ? SoundOfGroup(master, picture->audioGroup) : nullptr;
   if (quality == StreamQuality::kAudio) {
     if (sound != nullptr) return {TrackOf(*sound)};
     if (const HlsVariant* soundOnly = BestSoundOnly(master)) return {TrackOf(*soundOnly, TrackRole::kAudio)};
@@ -148,4 +131,19 @@ std::vector<StreamTrack> ChooseHlsTracks(const HlsMaster& master, StreamQuality 
   }
   if (sound == nullptr) return {TrackOf(*picture, TrackRole::kBoth)};
   return {TrackOf(*picture, TrackRole::kVideo), TrackOf(*sound)};
+}
+
+const HlsRendition* SoundOfGroup(const HlsMaster& master, std::string_view group) {
+  if (group.empty()) return nullptr;
+  const HlsRendition* chosen = nullptr;
+  int chosenRank = 0;
+  for (const HlsRendition& rendition : master.audio) {
+    if (rendition.group != group) continue;
+    const int rank = rendition.isDefault ? 0 : rendition.autoSelect ? 1 : 2;
+    if (chosen == nullptr || rank < chosenRank) {
+      chosen = &rendition;
+      chosenRank = rank;
+    }
+  }
+  return chosen != nullptr && !chosen->address.empty() ? chosen : nullptr;
 }

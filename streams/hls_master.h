@@ -45,6 +45,12 @@ HlsMaster ReadHlsMaster(std::string_view text, std::string_view address);
 // True when the text is an HLS playlist that lists variants.
 bool IsHlsMaster(std::string_view text);
 
+// The sound rendition of `group` to fetch beside a picture of that group:
+// the DEFAULT one, else the first AUTOSELECT one, else the first; null when
+// the group has none, or when that one has no address (its sound is inside
+// the variants).
+const HlsRendition* SoundOfGroup(const HlsMaster& master, std::string_view group);
+
 // What to fetch from `master` for `quality`, as tracks without pieces (their
 // `source` is the media playlist to read with ReadHlsMedia):
 // - a picture: the highest variant not above the quality's height (the

@@ -113,6 +113,31 @@ TEST(ChooseHlsTracks, PicksThePictureAndItsSoundForEachQuality) {
   }
 }
 
+TEST(SoundOfGroup, TakesTheDefaultThenAutoSelectThenTheFirst) {
+  const HlsMaster master = ReadHlsMaster(
+      "#EXTM3U\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"d\",NAME=\"1\",URI=\"d1.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"d\",NAME=\"2\",AUTOSELECT=YES,URI=\"d2.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"d\",NAME=\"3\",DEFAULT=YES,URI=\"d3.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"s\",NAME=\"1\",URI=\"s1.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"s\",NAME=\"2\",AUTOSELECT=YES,URI=\"s2.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"f\",NAME=\"1\",URI=\"f1.m3u8\"\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"i\",NAME=\"inside\",DEFAULT=YES\n"
+      "#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"i\",NAME=\"apart\",URI=\"i.m3u8\"\n",
+      "http://h/m.m3u8");
+  struct Row {
+    const char* group;
+    const char* address;  // "" for none
+  };
+  const Row rows[] = {{"d", "http://h/d3.m3u8"}, {"s", "http://h/s2.m3u8"}, {"f", "http://h/f1.m3u8"},
+                      {"i", ""},                 {"missing", ""},           {"", ""}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.group);
+    const HlsRendition* sound = SoundOfGroup(master, row.group);
+    EXPECT_EQ(sound != nullptr ? sound->address : std::string(), row.address);
+  }
+}
+
 TEST(ChooseHlsTracks, CarriesWhatTheVariantSays) {
   const std::vector<StreamTrack> tracks =
       ChooseHlsTracks(ReadHlsMaster(kMaster, "http://h/m/master.m3u8"), StreamQuality::k1080);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,12 +11,14 @@
 #include <QMovie>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
 #include <string>
 
 #include "analysis/answer_page.h"
+#include "analysis/service_address.h"
 #include "app/ripple_client/ripple_start.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_state.h"
@@ -31,6 +34,20 @@ namespace {
 constexpr std::string_view kEmptyAddressMessage = "\xC7\xEB\xCA\xE4\xC8\xEB\xB5\xD8\xD6\xB7\xC5\xB6";
 
 constexpr int kTrimPeriodMs = 5;
+
+// The choices of "清晰度", in order.
+struct QualityChoice {
+  const char* label;
+  StreamQuality quality;
+};
+constexpr QualityChoice kQualityChoices[] = {
+    {"最佳", StreamQuality::kBest}, {"1080p", StreamQuality::k1080}, {"720p", StreamQuality::k720},
+    {"480p", StreamQuality::k480},  {"仅音频", StreamQuality::kAudio},
+};
+
+// Where the chosen quality is kept between runs.
+QSettings Settings() { return QSettings(QStringLiteral("polvane"), QStringLiteral("polvane")); }
+constexpr const char* kQualityKey = "quality";
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
 
@@ -75,7 +92,27 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
 
   addressBox_ = new QLineEdit(this);
   addressBox_->setObjectName(QStringLiteral("编辑框1"));
-  addressBox_->setGeometry(192, 28, 520, 24);
+  addressBox_->setGeometry(192, 28, 408, 24);
+
+  qualityLabel_ = new QLabel(QStringLiteral("清晰度"), this);
+  qualityLabel_->setObjectName(QStringLiteral("清晰度标签"));
+  qualityLabel_->setGeometry(604, 28, 40, 24);
+  qualityBox_ = new QComboBox(this);
+  qualityBox_->setObjectName(QStringLiteral("清晰度"));
+  qualityBox_->setGeometry(646, 28, 66, 24);
+  qualityBox_->setToolTip(QStringLiteral("清晰度"));
+  for (const QualityChoice& choice : kQualityChoices) {
+    qualityBox_->addItem(QString::fromUtf8(choice.label), QString::fromUtf8(QualityWord(choice.quality)));
+  }
+  qualityLabel_->setBuddy(qualityBox_);
+  {
+    const QString kept = Settings().value(QString::fromLatin1(kQualityKey)).toString();
+    const std::optional<StreamQuality> quality = QualityFromWord(kept.toStdString());
+    if (quality) SetQuality(*quality);
+  }
+  connect(qualityBox_, &QComboBox::activated, this, [this] {
+    Settings().setValue(QString::fromLatin1(kQualityKey), qualityBox_->currentData().toString());
+  });
 
   analyzeButton_ = new QPushButton(QStringLiteral("分析"), this);
   analyzeButton_->setObjectName(QStringLiteral("按钮1"));
@@ -132,8 +169,14 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     if (exportCommand_) exportCommand_(rows_);
   });
   connect(listMenu_->addAction(QStringLiteral("复制为 curl 命令")), &QAction::triggered, this, [this] {
-    const std::vector<AddressRow> selected = SelectedRows();
-    SetClipboardText(selected.empty() ? Text() : CurlCommandText(selected.front()));
+    const int row = SelectedRow();
+    SetClipboardText(row < 0 || row >= static_cast<int>(rows_.size())
+                         ? Text()
+                         : CurlCommandText(rows_[static_cast<std::size_t>(row)]));
+  });
+  connect(listMenu_->addAction(QStringLiteral("复制为 ffmpeg 命令")), &QAction::triggered, this, [this] {
+    const int row = SelectedRow();
+    SetClipboardText(row < 0 ? Text() : FfmpegCommandText(rows_, static_cast<std::size_t>(row)));
   });
   connect(listMenu_->addAction(QStringLiteral("更新解析器")), &QAction::triggered, this, [this] {
     if (updateExtractorCommand_) updateExtractorCommand_();
@@ -164,7 +207,8 @@ void MainWindow::AnalyzeAddress() {
   rows_.clear();
   if (beforeAnalysis_) beforeAnalysis_();
   std::string failure;
-  Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), queryPrefix_, std::nullopt, &failure);
+  Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), QueryPrefixForQuality(queryPrefix_, Quality()),
+                                std::nullopt, &failure);
   // The program is ending: nothing more is shown.
   if (Ui().Ending()) return;
   // The window shows what the answer says; why a request failed goes to the
@@ -213,15 +257,24 @@ void MainWindow::ShowListMenu(const QPoint& globalPosition) {
 
 std::vector<AddressRow> MainWindow::SelectedRows() const {
   const int row = SelectedRow();
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
-  return {rows_[static_cast<std::size_t>(row)]};
+  if (row < 0) return {};
+  return VideoRows(rows_, static_cast<std::size_t>(row));
+}
+
+StreamQuality MainWindow::Quality() const {
+  return QualityFromWord(qualityBox_->currentData().toString().toStdString()).value_or(StreamQuality::kBest);
+}
+
+void MainWindow::SetQuality(StreamQuality quality) {
+  const int index = qualityBox_->findData(QString::fromUtf8(QualityWord(quality)));
+  if (index >= 0) qualityBox_->setCurrentIndex(index);
 }
 
 Text MainWindow::SelectedAddress() const { return CellText(SelectedRow(), kAddressColumn); }
 
 Text MainWindow::SelectedHeaders() const {
-  const std::vector<AddressRow> selected = SelectedRows();
-  return selected.empty() ? Text() : selected.front().headers;
+  const int row = SelectedRow();
+  return row < 0 || row >= static_cast<int>(rows_.size()) ? Text() : rows_[static_cast<std::size_t>(row)].headers;
 }
 
 int MainWindow::SelectedRow() const {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "analysis/address_rows.h"
+#include "streams/stream_quality.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -54,8 +56,14 @@ class MainWindow : public QWidget {
 
   // The rows of the latest analysis, with the headers each link needs.
   const std::vector<AddressRow>& Rows() const { return rows_; }
-  // The selected row alone; empty when none is selected.
+  // The selected row, with the other rows of its group when its video's
+  // picture and sound come apart (VideoRows); empty when none is selected.
   std::vector<AddressRow> SelectedRows() const;
+
+  // The quality "清晰度" asks the service for (its format= word); the choice
+  // is kept for the next start (QSettings: polvane/polvane.conf, "quality").
+  StreamQuality Quality() const;
+  void SetQuality(StreamQuality quality);
 
   // The GBK text of the selected row's address column; empty when no row is
   // selected.
@@ -72,6 +80,8 @@ class MainWindow : public QWidget {
 
   QLineEdit* addressBox() const { return addressBox_; }
   QPushButton* analyzeButton() const { return analyzeButton_; }
+  QComboBox* qualityBox() const { return qualityBox_; }
+  QLabel* qualityLabel() const { return qualityLabel_; }
   QTreeWidget* resultsList() const { return resultsList_; }
   QLabel* ripplePicture() const { return ripplePicture_; }
   QLabel* busyPicture() const { return busyPicture_; }
@@ -106,6 +116,8 @@ class MainWindow : public QWidget {
   QLabel* usageNote_;
   QLabel* forumLink_;
   QLineEdit* addressBox_;
+  QLabel* qualityLabel_;
+  QComboBox* qualityBox_;
   QPushButton* analyzeButton_;
   QTreeWidget* resultsList_;
   QLabel* busyPicture_;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
@@ -52,7 +53,8 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
     QRect geometry;
   } places[] = {
       {window.ripplePicture(), QRect(8, 8, 172, 193)},   {window.usageNote(), QRect(192, 8, 568, 16)},
-      {window.forumLink(), QRect(755, 7, 72, 16)},       {window.addressBox(), QRect(192, 28, 520, 24)},
+      {window.forumLink(), QRect(755, 7, 72, 16)},       {window.addressBox(), QRect(192, 28, 408, 24)},
+      {window.qualityLabel(), QRect(604, 28, 40, 24)},   {window.qualityBox(), QRect(646, 28, 66, 24)},
       {window.analyzeButton(), QRect(717, 28, 112, 24)}, {window.resultsList(), QRect(192, 56, 637, 144)},
       {window.busyPicture(), QRect(355, 95, 280, 16)},
   };
@@ -82,7 +84,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 9);
+  ASSERT_EQ(items.size(), 10);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
@@ -91,7 +93,8 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_EQ(items[5]->text(), QStringLiteral("复制全部地址"));
   EXPECT_EQ(items[6]->text(), QStringLiteral("导出列表…"));
   EXPECT_EQ(items[7]->text(), QStringLiteral("复制为 curl 命令"));
-  EXPECT_EQ(items[8]->text(), QStringLiteral("更新解析器"));
+  EXPECT_EQ(items[8]->text(), QStringLiteral("复制为 ffmpeg 命令"));
+  EXPECT_EQ(items[9]->text(), QStringLiteral("更新解析器"));
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
 
@@ -245,11 +248,51 @@ TEST_F(MainWindowTest, DownloadAndExportItemsGetTheRowsWithTheirHeaders) {
   items[7]->trigger();  // 复制为 curl 命令
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
             QStringLiteral("curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
+  items[8]->trigger();  // 复制为 ffmpeg 命令
+  EXPECT_EQ(QGuiApplication::clipboard()->text(),
+            QStringLiteral("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: http://a/\\r\\n' -i 'http://a/1.mp4' -c copy 't - 01.mp4'"));
   int updates = 0;
-  items[8]->trigger();  // 更新解析器, before the program sets it
+  items[9]->trigger();  // 更新解析器, before the program sets it
   window.SetUpdateExtractorCommand([&updates] { ++updates; });
-  items[8]->trigger();
+  items[9]->trigger();
   EXPECT_EQ(updates, 1);
+}
+
+TEST_F(MainWindowTest, AsksForTheChosenQualityAndRemembersIt) {
+  FakeService service;
+  service.SetPage(AnswerPage("t", {{"http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
+                                   {"http://a/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
+                                   {"http://a/f.flv", ""}}));
+  std::vector<std::vector<AddressRow>> queued;
+  {
+    MainWindow window(service.queryPrefix());
+    EXPECT_EQ(window.Quality(), StreamQuality::kBest);
+    ASSERT_EQ(window.qualityBox()->count(), 5);
+    EXPECT_EQ(window.qualityBox()->itemText(0), QStringLiteral("最佳"));
+    EXPECT_EQ(window.qualityBox()->itemText(4), QStringLiteral("仅音频"));
+    window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queued.push_back(rows); });
+    window.addressBox()->setText(QStringLiteral("x"));
+    window.AnalyzeAddress();
+    window.qualityBox()->setCurrentIndex(3);
+    emit window.qualityBox()->activated(3);
+    window.AnalyzeAddress();
+    ASSERT_EQ(window.Rows().size(), 3u);
+    EXPECT_EQ(window.Rows()[1].stream.role, TrackRole::kAudio);
+    window.resultsList()->setCurrentItem(window.resultsList()->topLevelItem(1));
+    window.listMenu()->actions()[4]->trigger();  // 下载选中: the whole video
+  }
+  const std::vector<std::string> targets = service.targets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0].substr(0, 29), "/parse.php?flag=&format=&kw=%");
+  EXPECT_EQ(targets[1].substr(0, 32), "/parse.php?flag=&format=480&kw=%");
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_EQ(queued[0].size(), 2u);
+  EXPECT_EQ(queued[0][0].address, "http://a/v.m3u8");
+  EXPECT_EQ(queued[0][1].address, "http://a/a.m3u8");
+  MainWindow next;
+  EXPECT_EQ(next.Quality(), StreamQuality::k480) << "kept for the next start";
+  next.SetQuality(StreamQuality::kBest);
+  emit next.qualityBox()->activated(0);
 }
 
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {

@@ -30,6 +30,7 @@ constexpr FormatChoice kFormats[] = {
     {"M3U 播放列表 (*.m3u8 *.m3u)", ExportFormat::kM3u},
     {"ffmpeg 合并列表 (*.ffconcat *.txt)", ExportFormat::kFfmpegConcat},
     {"curl 脚本 (*.sh)", ExportFormat::kCurlScript},
+    {"ffmpeg 命令脚本 (*.sh)", ExportFormat::kFfmpegScript},
 };
 
 std::optional<ExportChoice> DialogExport(QWidget* owner) {
@@ -77,9 +78,15 @@ QueueWindow* QueueCommand::Open(QWidget* owner, const std::vector<AddressRow>& r
 bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const ExportChooser& chooser) {
   const std::optional<ExportChoice> choice = chooser ? chooser(owner) : DialogExport(owner);
   if (!choice) return false;
-  const std::string text = ExportText(ExportRows(rows), choice->format);
+  const std::vector<ExportRow> exported = ExportRows(rows);
+  const std::string text = ExportText(exported, choice->format);
   const std::string_view parts[] = {text};
-  if (WriteWholeFileParts(choice->path, parts)) return true;
+  if (WriteWholeFileParts(choice->path, parts)) {
+    const std::size_t left = LeftOut(exported, choice->format).size();
+    // "aria2 不能下载 HLS 和 DASH 流，列表里略去了 N 行" in GBK.
+    if (left > 0) ShowMessage(Utf8ToAnsi("aria2 不能下载 HLS 和 DASH 流，列表里略去了 " + std::to_string(left) + " 行"));
+    return true;
+  }
   // "无法写入文件：" in GBK, then the path.
   ShowMessage(Utf8ToAnsi("无法写入文件：" + choice->path));
   return false;

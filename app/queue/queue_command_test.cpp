@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/system.h"
+#include "platform/ui_services.h"
 #include "queue/test_file_server.h"
 #include "text/gbk_literal.h"
 
@@ -85,6 +86,33 @@ TEST(ExportRowsToFile, WritesTheChosenFormat) {
   EXPECT_FALSE(ExportRowsToFile(nullptr, rows, [&](QWidget*) {
     return std::optional<ExportChoice>({folder + "missing/list.txt", ExportFormat::kUrls});
   }));
+}
+
+// Headless services that keep the messages shown.
+class RecordingUi : public HeadlessUiServices {
+ public:
+  void ShowMessage(std::string_view gbkMessage, int, std::string_view) override {
+    messages.emplace_back(gbkMessage);
+  }
+  std::vector<std::string> messages;
+};
+
+TEST(ExportRowsToFile, SaysWhichRowsTheAria2ListLeavesOut) {
+  RecordingUi ui;
+  InstallUiServices(&ui);
+  const Path folder = FreshDirectory();
+  const std::vector<AddressRow> rows = {{"1", "t", "http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kBoth, ""}},
+                                        {"2", "t", "http://a/1.flv", ""}};
+  EXPECT_TRUE(ExportRowsToFile(nullptr, rows, [&](QWidget*) {
+    return std::optional<ExportChoice>({folder + "list.aria2", ExportFormat::kAria2});
+  }));
+  EXPECT_TRUE(ExportRowsToFile(nullptr, rows, [&](QWidget*) {
+    return std::optional<ExportChoice>({folder + "copy.sh", ExportFormat::kFfmpegScript});
+  }));
+  InstallUiServices(nullptr);
+  EXPECT_EQ(Read(folder + "list.aria2"), "http://a/1.flv\n  out=t - 02.flv\n");
+  EXPECT_NE(Read(folder + "copy.sh").find("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/v.m3u8' -c copy 't - 01.mp4'"), std::string::npos);
+  EXPECT_EQ(ui.messages, std::vector<std::string>{Gbk("aria2 不能下载 HLS 和 DASH 流，列表里略去了 1 行")});
 }
 
 }  // namespace

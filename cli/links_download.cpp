@@ -24,6 +24,16 @@ std::string ProgressLine(const QueueProgress& progress) {
                                     [](const ItemProgress& item) { return item.state == ItemState::kFailed; });
   std::string line = std::to_string(done) + "/" + std::to_string(progress.items.size()) + " files";
   if (failed > 0) line += ", " + std::to_string(failed) + " failed";
+  int segments = 0;
+  int segmentsDone = 0;
+  bool muxing = false;
+  for (const ItemProgress& item : progress.items) {
+    segments += item.piecesTotal;
+    segmentsDone += item.piecesDone;
+    muxing = muxing || item.muxing;
+  }
+  if (segments > 0) line += "  " + std::to_string(segmentsDone) + "/" + std::to_string(segments) + " segments";
+  if (muxing) line += ", muxing";
   line += "  " + SizeText(static_cast<double>(progress.total.bytes));
   if (progress.total.total >= 0) line += " of " + SizeText(static_cast<double>(progress.total.total));
   line += "  " + SpeedText(progress.total.bytesPerSecond);
@@ -110,6 +120,9 @@ int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, boo
     return 1;
   }
   const std::vector<Path> parts = PartsToJoin(result);
+  if (join && parts.empty() && !NotJoinedReason(result).empty()) {
+    std::fprintf(err, "polvane-links: the files were not joined: %s\n", NotJoinedReason(result).c_str());
+  }
   if (join && !parts.empty() && !JoinParts(parts, rows.front().title, out, err, progress)) return 1;
   std::fflush(out);
   return 0;

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
 #include "join/join_test_tools.h"
 #include "join/test_media_probe.h"
 #include "queue/test_file_server.h"
+#include "queue/test_stream_media.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -47,6 +49,15 @@ TEST(ProgressLine, ShowsFilesBytesSpeedAndTimeLeft) {
   progress.total = {10, -1, 0, -1};
   progress.paused = true;
   EXPECT_EQ(ProgressLine(progress), "1/3 files, 1 failed  10 B  0 B/s  paused");
+  progress.paused = false;
+  progress.items[1].stream = true;
+  progress.items[1].piecesDone = 12;
+  progress.items[1].piecesTotal = 300;
+  progress.items[2].stream = true;
+  progress.items[2].piecesDone = 8;
+  progress.items[2].piecesTotal = 8;
+  progress.items[2].muxing = true;
+  EXPECT_EQ(ProgressLine(progress), "1/3 files, 1 failed  20/308 segments, muxing  10 B  0 B/s");
 }
 
 TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
@@ -174,6 +185,74 @@ TEST_F(JoinedDownload, OnePartIsTheWholeVideoAlready) {
   Captured out, err;
   EXPECT_EQ(DownloadRows(Rows({"0.ts"}), directory, true, out.file, err.file, nullptr), 0);
   EXPECT_EQ(out.Text(), directory + "视频 - 01.ts\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Two videos served as streams, as the service lists them: one HLS stream
+// and one DASH manifest whose picture and sound are two rows of a group.
+class StreamRowsDownload : public testing::Test {
+ protected:
+  void SetUp() override {
+    media_ = FreshDirectory();
+    ASSERT_EQ(::mkdir((media_ + "hls").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((media_ + "dash").c_str(), 0700), 0);
+    const ToolRun hls = RunFfmpegIn(media_ + "hls", Joined(Joined(TestRecording(2), kTestCodecs),
+                                                           {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod",
+                                                            "-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+    ASSERT_EQ(hls.exitCode, 0) << hls.err;
+    const ToolRun dash = RunFfmpegIn(
+        media_ + "dash", Joined(TestRecording(2), {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset",
+                                                   "veryfast", "-g", "25", "-c:a", "aac", "-shortest", "-f", "dash",
+                                                   "-seg_duration", "1", "-adaptation_sets",
+                                                   "id=0,streams=v id=1,streams=a", "manifest.mpd"}));
+    ASSERT_EQ(dash.exitCode, 0) << dash.err;
+    const std::string hlsBase = ServeFolder(server_, media_ + "hls", "/hls/");
+    const std::string dashBase = ServeFolder(server_, media_ + "dash", "/dash/");
+    AddressRow hlsRow{"1", Gbk("视频"), hlsBase + "index.m3u8", ""};
+    hlsRow.stream.kind = StreamKind::kHls;
+    AddressRow picture{"2", Gbk("视频"), dashBase + "manifest.mpd", ""};
+    picture.stream = LinkStream{StreamKind::kDash, "0", TrackRole::kVideo, "2"};
+    AddressRow sound{"3", Gbk("视频"), dashBase + "manifest.mpd", ""};
+    sound.stream = LinkStream{StreamKind::kDash, "1", TrackRole::kAudio, "2"};
+    rows_ = {hlsRow, picture, sound};
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(media_);
+    for (const Path& directory : directories_) std::filesystem::remove_all(directory);
+  }
+  Path DownloadFolder() { return directories_.emplace_back(FreshDirectory()); }
+
+  Path media_;
+  FileServer server_;
+  std::vector<AddressRow> rows_;
+  std::vector<Path> directories_;
+};
+
+TEST_F(StreamRowsDownload, EachStreamRowIsOneFinishedVideoAndPictureAndSoundAreMuxed) {
+  const Path directory = DownloadFolder();
+  Captured out, err, progress;
+  EXPECT_EQ(DownloadRows(rows_, directory, false, out.file, err.file, progress.file), 0);
+  EXPECT_EQ(err.Text(), "");
+  EXPECT_EQ(out.Text(), directory + "视频 - 01.mp4\n" + directory + "视频 - 02.mp4\n");
+  EXPECT_NE(progress.Text().find("2/2 files"), std::string::npos);
+  EXPECT_NE(progress.Text().find(" segments"), std::string::npos);
+  EXPECT_EQ(StreamKinds(directory + "视频 - 01.mp4"), "video,audio");
+  EXPECT_EQ(StreamKinds(directory + "视频 - 02.mp4"), "video,audio") << "the picture and sound rows muxed";
+  EXPECT_EQ(DecodeFrames(directory + "视频 - 01.mp4").pictures, DecodeFrames(media_ + "hls/index.m3u8").pictures);
+  EXPECT_EQ(DecodeFrames(directory + "视频 - 02.mp4").errors, "");
+}
+
+TEST_F(StreamRowsDownload, DifferentVideosAreNeverJoinedAndItIsSaid) {
+  const Path directory = DownloadFolder();
+  Captured out, err;
+  EXPECT_EQ(DownloadRows(rows_, directory, true, out.file, err.file, nullptr), 0);
+  EXPECT_EQ(out.Text(), directory + "视频 - 01.mp4\n" + directory + "视频 - 02.mp4\n");
+  EXPECT_EQ(err.Text(),
+            "polvane-links: the files were not joined: the 2 rows are different videos (each stream is a whole video)\n");
+  EXPECT_FALSE(FileExists(directory + "视频.mp4"));
 }
 
 }  // namespace

@@ -7,12 +7,22 @@
 #include "text/code_page.h"
 
 std::vector<Path> PartsToJoin(const QueueProgress& finished) {
-  const bool allDone = std::all_of(finished.items.begin(), finished.items.end(),
-                                   [](const ItemProgress& item) { return item.state == ItemState::kDone; });
-  if (!allDone || finished.items.size() < 2) return {};
+  if (!NotJoinedReason(finished).empty() || finished.items.size() < 2) return {};
   std::vector<Path> parts;
   for (const ItemProgress& item : finished.items) parts.push_back(item.path);
   return parts;
+}
+
+std::string NotJoinedReason(const QueueProgress& finished) {
+  const bool allDone = std::all_of(finished.items.begin(), finished.items.end(),
+                                   [](const ItemProgress& item) { return item.state == ItemState::kDone; });
+  if (!allDone) return "not every part arrived";
+  const bool videos = std::any_of(finished.items.begin(), finished.items.end(),
+                                  [](const ItemProgress& item) { return item.stream; });
+  if (videos && finished.items.size() > 1) {
+    return "the " + std::to_string(finished.items.size()) + " rows are different videos (each stream is a whole video)";
+  }
+  return std::string();
 }
 
 Path JoinedVideoPath(const Text& gbkTitle, const Path& firstPart) {

@@ -6,23 +6,55 @@
 
 #include "queue/file_names.h"
 
+namespace {
+
+// True when the row is a stream, or one of a video's picture and sound.
+bool Muxed(const AddressRow& row) { return row.stream.kind.has_value() || !row.stream.group.empty(); }
+
+// Adds what `row` brings to the muxed item `item`: a stream to plan, or a
+// plain file that is one of its tracks.
+void AddTrack(DownloadItem& item, const AddressRow& row) {
+  if (row.stream.kind) {
+    item.streams.push_back(StreamRequest{*row.stream.kind, row.address, row.stream.track, StreamQuality::kBest});
+  } else {
+    item.trackFiles.push_back(row.address);
+  }
+}
+
+}  // namespace
+
 std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, const std::string& directory) {
   std::vector<DownloadItem> items;
+  std::vector<std::string> groups;  // the group of each item; empty for one that stands alone
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const AddressRow& row = rows[i];
-    const std::string name = PartFileName(row.title, static_cast<int>(i) + 1, row.address);
+    if (!row.stream.group.empty()) {
+      const auto same = std::find(groups.begin(), groups.end(), row.stream.group);
+      if (same != groups.end()) {
+        AddTrack(items[static_cast<std::size_t>(same - groups.begin())], row);
+        continue;
+      }
+    }
+    // A stream is named by what it holds, never by its playlist's address.
+    const bool muxed = Muxed(row);
+    const std::string name = PartFileName(row.title, static_cast<int>(i) + 1, muxed ? std::string_view() : row.address);
     const Path target = FreeFileName(directory, name, [&](const Path& path) {
       return FileExists(path) || std::any_of(items.begin(), items.end(),
                                              [&](const DownloadItem& item) { return item.target == path; });
     });
     DownloadItem item{row.address, row.headers, target};
-    item.extensionFromType = ExtensionOfAddress(row.address).empty();
-    const Path natural = directory + name;
-    struct stat status {};
-    if (target != natural && ::lstat(natural.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      item.finished = natural;
+    if (muxed) {
+      AddTrack(item, row);
+    } else {
+      item.extensionFromType = ExtensionOfAddress(row.address).empty();
+      const Path natural = directory + name;
+      struct stat status {};
+      if (target != natural && ::lstat(natural.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        item.finished = natural;
+      }
     }
     items.push_back(std::move(item));
+    groups.push_back(row.stream.group);
   }
   return items;
 }

@@ -14,4 +14,9 @@
 // Content-Type names. Where a regular file already has the row's name, that
 // file is the item's `finished` one: an earlier run's download of the same
 // row, kept when it is the same file (see DownloadItem).
+// A stream row (HLS or DASH) is a muxed item (IsMuxedItem) named
+// "TITLE - NN.mp4" whatever its address, and the rows of one group (a
+// video's picture and sound, streams or plain files) are one such item,
+// named after the first of them: the finished video takes the extension of
+// the container its codecs allow.
 std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, const std::string& directory);

@@ -34,3 +34,48 @@ TEST(DownloadItemsFor, NamesEveryRowAndNeverTheSameTwice) {
 }
 
 }  // namespace
+
+namespace {
+
+AddressRow StreamRow(const std::string& id, const std::string& address, std::optional<StreamKind> kind,
+                     const std::string& track, TrackRole role, const std::string& group) {
+  AddressRow row{id, "t", address, "Referer: r\r\n"};
+  row.stream = LinkStream{kind, track, role, group};
+  return row;
+}
+
+TEST(DownloadItemsFor, AStreamOrAVideosPictureAndSoundAreOneMuxedItem) {
+  const Path directory = FreshDirectory();
+  const std::vector<AddressRow> rows = {
+      StreamRow("1", "http://h/a/index.m3u8", StreamKind::kHls, "", TrackRole::kBoth, ""),
+      StreamRow("2", "http://h/m.mpd", StreamKind::kDash, "v1", TrackRole::kVideo, "2"),
+      StreamRow("3", "http://h/plain.mp4", std::nullopt, "", TrackRole::kBoth, ""),
+      StreamRow("4", "http://h/m.mpd", StreamKind::kDash, "a1", TrackRole::kAudio, "2"),
+      StreamRow("5", "http://h/v.mp4", std::nullopt, "", TrackRole::kVideo, "3"),
+      StreamRow("6", "http://h/a.m4a", std::nullopt, "", TrackRole::kAudio, "3"),
+  };
+  const std::vector<DownloadItem> items = DownloadItemsFor(rows, directory);
+  ASSERT_EQ(items.size(), 4u);
+
+  EXPECT_EQ(items[0].target, directory + "t - 01.mp4") << "named by what it holds, not by its playlist";
+  ASSERT_EQ(items[0].streams.size(), 1u);
+  EXPECT_EQ(items[0].streams[0].kind, StreamKind::kHls);
+  EXPECT_EQ(items[0].streams[0].address, "http://h/a/index.m3u8");
+  EXPECT_TRUE(IsMuxedItem(items[0]));
+  EXPECT_FALSE(items[0].extensionFromType);
+
+  EXPECT_EQ(items[1].target, directory + "t - 02.mp4");
+  ASSERT_EQ(items[1].streams.size(), 2u) << "the group's picture and sound";
+  EXPECT_EQ(items[1].streams[0].track, "v1");
+  EXPECT_EQ(items[1].streams[1].track, "a1");
+  EXPECT_EQ(items[1].headers, "Referer: r\r\n");
+
+  EXPECT_EQ(items[2].target, directory + "t - 03.mp4");
+  EXPECT_FALSE(IsMuxedItem(items[2]));
+
+  EXPECT_EQ(items[3].target, directory + "t - 05.mp4");
+  EXPECT_TRUE(items[3].streams.empty());
+  EXPECT_EQ(items[3].trackFiles, (std::vector<std::string>{"http://h/v.mp4", "http://h/a.m4a"}));
+}
+
+}  // namespace

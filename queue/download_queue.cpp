@@ -46,7 +46,7 @@ struct DownloadQueue::Impl : TransferReceiver {
     options.smallestRange = std::max<std::int64_t>(1, options.smallestRange);
     items = MakeQueueItems(std::move(requests), disk);
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if (!items[i].request.streams.empty()) {
+      if (IsMuxedItem(items[i].request)) {
         streams[i] = std::make_unique<StreamDownload>(items[i], i, options, disk);
       }
     }
@@ -435,6 +435,8 @@ QueueProgress DownloadQueue::Progress() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->published;
 }
+
+bool IsMuxedItem(const DownloadItem& item) { return !item.streams.empty() || !item.trackFiles.empty(); }
 
 bool AllDone(const QueueProgress& progress) {
   return std::all_of(progress.items.begin(), progress.items.end(),

@@ -41,6 +41,9 @@ struct DownloadItem {
   // video (its sound). The complete video takes the extension of its
   // container in place of the target's.
   std::vector<StreamRequest> streams = {};
+  // Plain files that are tracks of the same video (a picture alone, a sound
+  // alone), fetched whole and muxed with the streams' tracks, after them.
+  std::vector<std::string> trackFiles = {};
   // When set, a complete file that may already be this download (an earlier
   // run's): it is kept, and nothing fetched, when the server's size for the
   // file (and its validator, where one was kept with it) match.
@@ -89,6 +92,7 @@ struct ItemProgress {
   int piecesDone = 0;  // a stream: the segments (and init sections) that arrived
   int piecesTotal = 0; // a stream: all of them; 0 before its playlist is read
   bool muxing = false; // a stream: every piece arrived, the video is being made
+  bool stream = false; // fetched piece by piece and muxed: a whole video (IsMuxedItem)
 };
 
 struct QueueProgress {
@@ -125,6 +129,10 @@ class DownloadQueue {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// True when `item` is fetched piece by piece and muxed (stream_download.h):
+// it names streams or track files.
+bool IsMuxedItem(const DownloadItem& item);
 
 // True when every item of `progress` is done.
 bool AllDone(const QueueProgress& progress);

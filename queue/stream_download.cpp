@@ -83,8 +83,8 @@ void StreamDownload::Begin() {
 }
 
 void StreamDownload::StartPlanning() {
-  planner_ = std::thread([this, requests = item_.request.streams, headers = item_.request.headers,
-                          options = options_] {
+  planner_ = std::thread([this, requests = item_.request.streams, files = item_.request.trackFiles,
+                          headers = item_.request.headers, options = options_] {
     std::vector<StreamTrack> tracks;
     TransferFailure failure;
     for (const StreamRequest& request : requests) {
@@ -97,6 +97,20 @@ void StreamDownload::StartPlanning() {
       failure = FailureOfPlan(plan, fetchFailure);
       if (failure.cause != FailureCause::kNone) break;
       tracks.insert(tracks.end(), plan.tracks.begin(), plan.tracks.end());
+    }
+    for (const std::string& file : files) {
+      StreamTrack track;
+      track.source = file;
+      track.pieces.push_back(StreamPiece{file, std::nullopt, PieceKind::kMedia, false, PieceKey{}, 0});
+      tracks.push_back(std::move(track));
+    }
+    // A track that is one whole file is fetched in ranges, several at once,
+    // where its server tells its size and honours Range.
+    for (StreamTrack& track : tracks) {
+      if (failure.cause != FailureCause::kNone || stopThreads_.load()) break;
+      if (track.pieces.size() != 1 || track.pieces[0].range || track.pieces[0].key.method != KeyMethod::kNone) continue;
+      const std::optional<std::int64_t> size = RangedSize(track.pieces[0].address, headers, options, stopThreads_);
+      if (size && *size > 0) track.pieces[0].range = ByteRange{0, static_cast<std::uint64_t>(*size)};
     }
     if (failure.cause == FailureCause::kNone && tracks.empty()) {
       failure = TransferFailure{FailureCause::kNotAStream, 0, "it lists no segment"};
@@ -530,6 +544,7 @@ ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
     if (item_.state != ItemState::kDone) shown.figures.secondsLeft = -1;
   }
   shown.muxing = phase_ == Phase::kMuxing;
+  shown.stream = true;
   shown.path = item_.finalPath;
   shown.error = FailureText(item_.failure);
   shown.retries = item_.retries;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <thread>
 
+#include "queue/answer_head.h"
 #include "queue/queue_transfer.h"
 #include "queue/retry_policy.h"
 
@@ -90,4 +91,56 @@ std::optional<FetchedAnswer> FetchStreamText(const std::string& address, const T
     if (!MayPass(failure) || attempt >= options.tries) return std::nullopt;
     Wait(RetryDelayMs(attempt, options.firstRetryDelayMs, options.longestRetryDelayMs), cancel);
   }
+}
+
+namespace {
+
+std::size_t OnSizeHeader(char* data, std::size_t size, std::size_t count, void* user) {
+  TakeAnswerHeadLine(*static_cast<AnswerHead*>(user), std::string_view(data, size * count));
+  return size * count;
+}
+
+std::size_t Discard(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+
+int OnSizeProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(user)->load() ? 1 : 0;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> RangedSize(const std::string& address, const Text& headers, const QueueOptions& options,
+                                       const std::atomic<bool>& cancel) {
+  InitTransfersOnce();
+  AnswerHead head;
+  CURL* easy = curl_easy_init();
+  curl_slist* lines = HeaderList(headers);
+  curl_easy_setopt(easy, CURLOPT_URL, address.c_str());
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
+  curl_easy_setopt(easy, CURLOPT_RANGE, "0-0");
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnSizeHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &head);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Discard);
+  curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &OnSizeProgress);
+  curl_easy_setopt(easy, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+  if (lines != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+  // A server that ignores Range sends the whole file: only its head is wanted.
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(1) << 20);
+  const CURLcode result = curl_easy_perform(easy);
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_cleanup(easy);
+  curl_slist_free_all(lines);
+  if (result != CURLE_OK || status != 206) return std::nullopt;
+  const AnswerCheck check = CheckAnswerHead(status, head, 0);
+  if (check.fit != AnswerFit::kRange || check.total <= 0) return std::nullopt;
+  return check.total;
 }

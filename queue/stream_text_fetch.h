@@ -1,6 +1,6 @@
-// Fetching a stream's playlist or manifest, or a key: a small answer read
-// whole into memory with the item's request headers, blocking its caller
-// (a stream download plans on a thread of its own).
+// Fetching a stream's playlist or manifest: a small answer read whole into
+// memory with the item's request headers, blocking its caller (a stream
+// download plans on a thread of its own); and asking a file's size.
 #pragma once
 
 #include <atomic>
@@ -29,3 +29,9 @@ struct FetchedAnswer {
 std::optional<FetchedAnswer> FetchStreamText(const std::string& address, const Text& headers,
                                              const QueueOptions& options, const std::atomic<bool>& cancel,
                                              TransferFailure& failure);
+
+// The size of the file at `address` when its server honours Range (a
+// request for its first byte answered 206 with the size); nothing otherwise
+// or when the request fails.
+std::optional<std::int64_t> RangedSize(const std::string& address, const Text& headers, const QueueOptions& options,
+                                       const std::atomic<bool>& cancel);

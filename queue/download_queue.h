@@ -24,6 +24,7 @@
 
 #include "platform/system.h"
 #include "queue/queue_disk.h"
+#include "queue/transfer_failure.h"
 #include "queue/transfer_figures.h"
 #include "streams/stream_planner.h"
 #include "text/text.h"
@@ -83,6 +84,7 @@ struct ItemProgress {
   std::vector<RangeProgress> ranges;
   Path path;           // the target, or the name the complete file took
   std::string error;   // the cause of a failure: "HTTP 404", "connection refused", "timed out", "disk full", ...
+  TransferFailure failure;  // the same as a cause and its detail, for the text people read
   int retries = 0;     // attempts repeated after a failure
   int restarts = 0;    // clean restarts because the server ignored Range or the file changed
   // False when what arrived could not be noted (the disk is full even for the

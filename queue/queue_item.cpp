@@ -214,6 +214,7 @@ ItemProgress ProgressOfItem(QueueItem& item, QueueClock::time_point now) {
   }
   shown.path = item.finalPath;
   shown.error = FailureText(item.failure);
+  shown.failure = item.failure;
   shown.retries = item.retries;
   shown.restarts = item.restarts;
   shown.resumable = item.resumable;

@@ -547,6 +547,7 @@ ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
   shown.stream = true;
   shown.path = item_.finalPath;
   shown.error = FailureText(item_.failure);
+  shown.failure = item_.failure;
   shown.retries = item_.retries;
   return shown;
 }

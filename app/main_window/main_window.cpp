@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -152,7 +153,17 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
   connect(listMenu_->addAction(QStringLiteral("复制下载地址")), &QAction::triggered, this,
           [this] { CopyAddress(); });
   connect(listMenu_->addAction(QStringLiteral("下载视频")), &QAction::triggered, this, [this] {
-    if (downloadCommand_) downloadCommand_();
+    // The browser can only save a stream's playlist: a stream, or a video's
+    // picture and sound, goes to the download queue as one video.
+    const std::vector<AddressRow> video = SelectedRows();
+    const bool muxed = std::any_of(video.begin(), video.end(), [](const AddressRow& row) {
+      return row.stream.kind.has_value() || !row.stream.group.empty();
+    });
+    if (muxed) {
+      if (queueCommand_) queueCommand_(video);
+    } else if (downloadCommand_) {
+      downloadCommand_();
+    }
   });
   connect(listMenu_->addAction(QStringLiteral("合并视频")), &QAction::triggered, this, [this] {
     if (mergeCommand_) mergeCommand_();

@@ -295,6 +295,35 @@ TEST_F(MainWindowTest, AsksForTheChosenQualityAndRemembersIt) {
   emit next.qualityBox()->activated(0);
 }
 
+TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
+  FakeService service;
+  service.SetPage(AnswerPage("t", {{"http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
+                                   {"http://a/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
+                                   {"http://a/f.flv", ""}}));
+  MainWindow window(service.queryPrefix());
+  int browserOpenings = 0;
+  std::vector<std::vector<AddressRow>> queued;
+  window.SetDownloadCommand([&] { ++browserOpenings; });
+  window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queued.push_back(rows); });
+  window.addressBox()->setText(QStringLiteral("x"));
+  window.AnalyzeAddress();
+  ASSERT_EQ(window.Rows().size(), 3u);
+  QAction* downloadVideo = window.listMenu()->actions()[1];
+  ASSERT_EQ(downloadVideo->text(), QStringLiteral("下载视频"));
+
+  window.resultsList()->setCurrentItem(window.resultsList()->topLevelItem(0));
+  downloadVideo->trigger();
+  EXPECT_EQ(browserOpenings, 0) << "the browser would only save the playlist";
+  ASSERT_EQ(queued.size(), 1u);
+  ASSERT_EQ(queued[0].size(), 2u) << "the picture with its sound";
+  EXPECT_EQ(queued[0][1].address, "http://a/a.m3u8");
+
+  window.resultsList()->setCurrentItem(window.resultsList()->topLevelItem(2));
+  downloadVideo->trigger();
+  EXPECT_EQ(browserOpenings, 1) << "a plain file still opens in the browser window";
+  EXPECT_EQ(queued.size(), 1u);
+}
+
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {
   MainWindow window;
   window.show();

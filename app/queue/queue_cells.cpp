@@ -5,6 +5,25 @@
 #include "platform/paths.h"
 #include "queue/progress_text.h"
 
+namespace {
+
+// Why a stream could not be downloaded, as people read it; the queue's own
+// words for every other failure.
+std::string FailureCell(const ItemProgress& item) {
+  const TransferFailure& failure = item.failure;
+  switch (failure.cause) {
+    case FailureCause::kStreamProtected: return "该视频受 " + failure.detail + " 加密保护，无法下载";
+    case FailureCause::kStreamLive: return "这是正在直播的流，只能下载已经结束的视频";
+    case FailureCause::kNotAStream: return "无法读取流的播放列表（" + failure.detail + "）";
+    case FailureCause::kStreamKey: return "无法取得流的密钥（" + failure.detail + "）";
+    case FailureCause::kCannotDecrypt: return "流的分段无法用它的密钥解密";
+    case FailureCause::kCannotMux: return "无法把流合成一个视频（" + failure.detail + "）";
+    default: return item.error;
+  }
+}
+
+}  // namespace
+
 std::vector<std::string> QueueHeadings() { return {"文件名", "大小", "进度", "速度", "剩余时间", "状态"}; }
 
 QueueCells CellsOf(const ItemProgress& item, bool paused) {
@@ -25,9 +44,19 @@ QueueCells CellsOf(const ItemProgress& item, bool paused) {
   }
   switch (item.state) {
     case ItemState::kWaiting: cells.state = paused ? "已暂停" : "等待"; break;
-    case ItemState::kRunning: cells.state = paused ? "已暂停" : "下载中"; break;
+    case ItemState::kRunning:
+      if (paused) {
+        cells.state = "已暂停";
+      } else if (item.muxing) {
+        cells.state = "合成视频中";
+      } else if (item.piecesTotal > 0) {
+        cells.state = "下载中 " + std::to_string(item.piecesDone) + "/" + std::to_string(item.piecesTotal) + " 段";
+      } else {
+        cells.state = "下载中";
+      }
+      break;
     case ItemState::kDone: cells.state = "完成"; break;
-    case ItemState::kFailed: cells.state = "失败：" + item.error; break;
+    case ItemState::kFailed: cells.state = "失败：" + FailureCell(item); break;
     case ItemState::kCancelled: cells.state = "已取消"; break;
   }
   return cells;

@@ -75,6 +75,19 @@ TEST(CellsOf, ShowsEachState) {
   done.figures = {0, 0, 0, 0};
   ItemProgress cancelled = running;
   cancelled.state = ItemState::kCancelled;
+  ItemProgress stream = running;
+  stream.stream = true;
+  stream.piecesDone = 12;
+  stream.piecesTotal = 300;
+  ItemProgress muxing = stream;
+  muxing.piecesDone = 300;
+  muxing.muxing = true;
+  ItemProgress refused = failed;
+  refused.stream = true;
+  refused.error = "the stream is protected by SAMPLE-AES, which cannot be downloaded";
+  refused.failure = TransferFailure{FailureCause::kStreamProtected, 0, "SAMPLE-AES"};
+  ItemProgress live = refused;
+  live.failure = TransferFailure{FailureCause::kStreamLive, 0, {}};
   const std::vector<Row> rows = {
       {"running", running, false, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "1.0 MiB/s", "0:03", "下载中"}},
       {"paused", running, true, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "", "", "已暂停"}},
@@ -82,6 +95,12 @@ TEST(CellsOf, ShowsEachState) {
       {"failed", failed, false, {"a - 01.mp4", "0 B", 0, "", "", "失败：HTTP 404"}},
       {"empty file done", done, false, {"a - 01.mp4", "0 B / 0 B", 100, "", "", "完成"}},
       {"cancelled", cancelled, false, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "", "", "已取消"}},
+      {"stream", stream, false, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "1.0 MiB/s", "0:03", "下载中 12/300 段"}},
+      {"stream muxing", muxing, false, {"a - 01.mp4", "1.0 MiB / 4.0 MiB", 25, "1.0 MiB/s", "0:03", "合成视频中"}},
+      {"stream refused", refused, false,
+       {"a - 01.mp4", "0 B", 0, "", "", "失败：该视频受 SAMPLE-AES 加密保护，无法下载"}},
+      {"live stream", live, false,
+       {"a - 01.mp4", "0 B", 0, "", "", "失败：这是正在直播的流，只能下载已经结束的视频"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -141,6 +141,7 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
   TestHttpServer::Reply reply;
   reply.bytesPerSecond = file.bytesPerSecond;
   const std::uint64_t sent = drop ? std::min(file.dropAfter, length) : length;
+  bodyBytes_ += sent;
   if (drop) reply.end = TestHttpServer::Reply::End::kReset;
   if (file.body.empty()) {
     reply.bytes = head;

@@ -4,6 +4,7 @@
 // connection dropped half way, Range ignored, a throttled connection.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -47,6 +48,9 @@ class FileServer {
   // Requests received for `path` so far, and how many of them carried Range.
   int RequestCount(const std::string& path) const;
   int RangeRequestCount(const std::string& path) const;
+  // The body bytes of every answer so far (those a dropped answer sends
+  // before it breaks off), added and missing files alike.
+  std::uint64_t BodyBytes() const { return bodyBytes_.load(); }
 
   TestHttpServer& server() { return *server_; }
   std::string base() const { return server_->base(); }
@@ -61,6 +65,7 @@ class FileServer {
   TestHttpServer::Reply Answer(const TestHttpServer::Request& request);
 
   std::uint64_t patternBytesPerSecond_;
+  std::atomic<std::uint64_t> bodyBytes_{0};
   mutable std::mutex mutex_;
   std::map<std::string, Served> files_;
   std::unique_ptr<TestHttpServer> server_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "join/join_test_tools.h"
+#include "platform/system.h"
 #include "queue/test_file_server.h"
 
 // The lavfi inputs of a recording of `seconds`: a moving test picture of
@@ -48,8 +49,11 @@ inline std::string ServeFolder(FileServer& server, const std::string& folder, co
     const Bytes bytes = ReadWholeFile(entry.path().string());
     ServedFile file = like;
     file.body.assign(bytes.begin(), bytes.end());
-    if (file.body.empty()) file.body = " ";
-    server.Add(prefix + entry.path().filename().string(), std::move(file));
+    if (file.body.empty()) file.body.push_back(' ');
+    // Built by appending: GCC 12 warns falsely about a string + a temporary one.
+    std::string path = prefix;
+    path += entry.path().filename().string();
+    server.Add(path, std::move(file));
   }
   return server.base() + prefix;
 }

@@ -175,28 +175,41 @@ void CompleteItem(QueueItem& item, QueueDisk& disk, const std::function<bool(con
   }
   Path target = item.request.target;
   if (item.request.extensionFromType) target = WithTypeExtension(target, item.contentType);
-  const Path directory = DirectoryOf(target);
-  const std::string name = target.substr(directory.size());
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const Path free = FreeFileName(directory, name, [&](const Path& path) { return disk.Exists(path) || takenByOther(path); });
-    const int renamed = disk.RenameNoReplace(item.partPath, free);
-    if (renamed == -EEXIST) continue;
-    if (renamed < 0) {
-      item.state = ItemState::kFailed;
-      item.failure = NamingFailure(-renamed);
-      return;
-    }
-    disk.Remove(item.rangesPath);
-    disk.WriteNote(free, ValidatorNote(item.etag, item.lastModified));
-    item.finalPath = free;
-    item.state = ItemState::kDone;
+  Path free;
+  const int renamed = RenameToFreeName(disk, item.partPath, target, takenByOther, free);
+  if (renamed == -EEXIST) {
+    // Every name was taken as soon as it was found free: the part file stays,
+    // with its note, for a later try.
+    item.state = ItemState::kFailed;
+    item.failure = NamingFailure(EEXIST);
+    WriteRecord(item, disk);
     return;
   }
-  // Every name was taken as soon as it was found free: the part file stays,
-  // with its note, for a later try.
-  item.state = ItemState::kFailed;
-  item.failure = NamingFailure(EEXIST);
-  WriteRecord(item, disk);
+  if (renamed < 0) {
+    item.state = ItemState::kFailed;
+    item.failure = NamingFailure(-renamed);
+    return;
+  }
+  disk.Remove(item.rangesPath);
+  disk.WriteNote(free, ValidatorNote(item.etag, item.lastModified));
+  item.finalPath = free;
+  item.state = ItemState::kDone;
+}
+
+int RenameToFreeName(QueueDisk& disk, const Path& from, const Path& wanted,
+                     const std::function<bool(const Path&)>& takenByOther, Path& named) {
+  const Path directory = DirectoryOf(wanted);
+  const std::string name = wanted.substr(directory.size());
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const Path free = FreeFileName(directory, name, [&](const Path& path) {
+      return disk.Exists(path) || (takenByOther && takenByOther(path));
+    });
+    const int renamed = disk.RenameNoReplace(from, free);
+    if (renamed == -EEXIST) continue;
+    if (renamed == 0) named = free;
+    return renamed;
+  }
+  return -EEXIST;
 }
 
 ItemProgress ProgressOfItem(QueueItem& item, QueueClock::time_point now) {

@@ -88,5 +88,13 @@ void KeepItem(QueueItem& item, QueueDisk& disk);
 // file cannot be cut to size or named.
 void CompleteItem(QueueItem& item, QueueDisk& disk, const std::function<bool(const Path&)>& takenByOther);
 
+// Gives the complete file `from` the name `wanted`, or the first free name
+// beside it ("NAME (2).EXT", ...) that nothing on `disk` has and
+// `takenByOther` does not name, never replacing a file: 0 with `named` set,
+// -EEXIST when every name was taken as soon as it was found free, or another
+// -errno.
+int RenameToFreeName(QueueDisk& disk, const Path& from, const Path& wanted,
+                     const std::function<bool(const Path&)>& takenByOther, Path& named);
+
 // The item as shown at `now`, its speed sampled.
 ItemProgress ProgressOfItem(QueueItem& item, QueueClock::time_point now);

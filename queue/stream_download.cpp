@@ -5,10 +5,7 @@
 
 #include "join/mux_tracks.h"
 #include "queue/answer_head.h"
-#include "queue/file_names.h"
 #include "queue/retry_policy.h"
-#include "queue/stream_text_fetch.h"
-#include "streams/stream_planner.h"
 #include "text/code_page.h"
 
 namespace {
@@ -19,23 +16,6 @@ constexpr std::string_view kMuxedSuffix = ".part.muxed";
 constexpr std::size_t kLargestKey = 4096;
 // Units are started at most this far past the first one still missing.
 constexpr std::size_t kUnitsAhead = 64;
-
-// Why a plan cannot be fetched; kNone when it can.
-TransferFailure FailureOfPlan(const StreamPlan& plan, const TransferFailure& fetchFailure) {
-  switch (plan.status) {
-    case StreamStatus::kReady:
-      if (plan.live) return TransferFailure{FailureCause::kStreamLive, 0, {}};
-      return TransferFailure{};
-    case StreamStatus::kFetchFailed:
-      if (fetchFailure.cause != FailureCause::kNone) return fetchFailure;
-      return TransferFailure{FailureCause::kNotAStream, 0, "cannot fetch " + plan.detail};
-    case StreamStatus::kProtected: return TransferFailure{FailureCause::kStreamProtected, 0, plan.detail};
-    case StreamStatus::kUnreadable: return TransferFailure{FailureCause::kNotAStream, 0, plan.detail};
-    case StreamStatus::kEmpty: return TransferFailure{FailureCause::kNotAStream, 0, "it lists no segment"};
-    case StreamStatus::kTooLarge: return TransferFailure{FailureCause::kNotAStream, 0, "it lists too many segments"};
-  }
-  return TransferFailure{FailureCause::kNotAStream, 0, plan.detail};
-}
 
 // "FIRST-LAST" of a byte range, as a Range request names it.
 std::string RangeText(const ByteRange& range) {
@@ -79,63 +59,24 @@ Path StreamDownload::NotePath() const { return item_.request.target + std::strin
 void StreamDownload::Begin() {
   item_.state = ItemState::kRunning;
   phase_ = Phase::kPlanning;
-  StartPlanning();
-}
-
-void StreamDownload::StartPlanning() {
-  planner_ = std::thread([this, requests = item_.request.streams, files = item_.request.trackFiles,
-                          headers = item_.request.headers, options = options_] {
-    std::vector<StreamTrack> tracks;
-    TransferFailure failure;
-    for (const StreamRequest& request : requests) {
-      TransferFailure fetchFailure;
-      const StreamPlan plan = PlanStream(request, [&](const std::string& address) -> std::optional<FetchedText> {
-        std::optional<FetchedAnswer> answer = FetchStreamText(address, headers, options, stopThreads_, fetchFailure);
-        if (!answer) return std::nullopt;
-        return FetchedText{std::move(answer->body), std::move(answer->address)};
-      });
-      failure = FailureOfPlan(plan, fetchFailure);
-      if (failure.cause != FailureCause::kNone) break;
-      tracks.insert(tracks.end(), plan.tracks.begin(), plan.tracks.end());
-    }
-    for (const std::string& file : files) {
-      StreamTrack track;
-      track.source = file;
-      track.pieces.push_back(StreamPiece{file, std::nullopt, PieceKind::kMedia, false, PieceKey{}, 0});
-      tracks.push_back(std::move(track));
-    }
-    // A track that is one whole file is fetched in ranges, several at once,
-    // where its server tells its size and honours Range.
-    for (StreamTrack& track : tracks) {
-      if (failure.cause != FailureCause::kNone || stopThreads_.load()) break;
-      if (track.pieces.size() != 1 || track.pieces[0].range || track.pieces[0].key.method != KeyMethod::kNone) continue;
-      const std::optional<std::int64_t> size = RangedSize(track.pieces[0].address, headers, options, stopThreads_);
-      if (size && *size > 0) track.pieces[0].range = ByteRange{0, static_cast<std::uint64_t>(*size)};
-    }
-    if (failure.cause == FailureCause::kNone && tracks.empty()) {
-      failure = TransferFailure{FailureCause::kNotAStream, 0, "it lists no segment"};
-    }
-    plannedTracks_ = std::move(tracks);
-    planFailure_ = std::move(failure);
-    planned_.store(true);
-  });
+  planning_.Start(item_.request, options_);
 }
 
 void StreamDownload::TakePlan() {
-  planner_.join();
-  if (planFailure_.cause != FailureCause::kNone) {
+  TransferFailure failure;
+  const std::vector<StreamTrack> planned = planning_.Take(failure);
+  if (failure.cause != FailureCause::kNone) {
     item_.state = ItemState::kFailed;
-    item_.failure = planFailure_;
+    item_.failure = std::move(failure);
     phase_ = Phase::kEnded;
     return;
   }
   std::vector<std::string> fingerprints;
-  for (std::size_t t = 0; t < plannedTracks_.size(); ++t) {
-    std::vector<StreamUnit> units = UnitsOfTrack(plannedTracks_[t]);
+  for (std::size_t t = 0; t < planned.size(); ++t) {
+    std::vector<StreamUnit> units = UnitsOfTrack(planned[t]);
     fingerprints.push_back(UnitsFingerprint(units));
     tracks_.push_back(std::make_unique<TrackFile>(std::move(units), PartPath(t)));
   }
-  plannedTracks_.clear();
   const std::optional<StreamRecord> record = ParseStreamRecord(disk_.ReadSmall(NotePath()));
   const bool same = record && record->fingerprints == fingerprints;
   for (std::size_t t = 0; t < tracks_.size(); ++t) {
@@ -156,7 +97,7 @@ void StreamDownload::TakePlan() {
 }
 
 void StreamDownload::Advance(CURLM* multi, const std::function<bool(const Path&)>& takenByOther) {
-  if (phase_ == Phase::kPlanning && planned_.load()) TakePlan();
+  if (phase_ == Phase::kPlanning && planning_.Ready()) TakePlan();
   if (phase_ == Phase::kFetching) {
     if (failed_) {
       Fail(multi, *failed_);
@@ -166,7 +107,7 @@ void StreamDownload::Advance(CURLM* multi, const std::function<bool(const Path&)
     const bool complete = std::all_of(tracks_.begin(), tracks_.end(), [](const auto& track) { return track->Complete(); });
     if (complete && fetches_.empty()) StartMuxing();
   }
-  if (phase_ == Phase::kMuxing && muxed_.load()) TakeMux(takenByOther);
+  if (phase_ == Phase::kMuxing && muxing_.Ready()) TakeMux(takenByOther);
 }
 
 int StreamDownload::StartTransfers(CURLM* multi, int budget, QueueClock::time_point now) {
@@ -443,10 +384,8 @@ void StreamDownload::Stop(CURLM* multi, ItemState state) {
 }
 
 void StreamDownload::EndThreads() {
-  stopThreads_.store(true);
-  muxProgress_.cancel.store(true);
-  if (planner_.joinable()) planner_.join();
-  if (muxer_.joinable()) muxer_.join();
+  planning_.Stop();
+  muxing_.Stop();
 }
 
 void StreamDownload::StartMuxing() {
@@ -459,48 +398,30 @@ void StreamDownload::StartMuxing() {
   }
   phase_ = Phase::kMuxing;
   const Path output = item_.request.target + std::string(kMuxedSuffix);
-  muxer_ = std::thread([this, tracks = std::move(tracks), output] {
-    OutputContainer container{};
-    JoinResult result = ChooseContainer(tracks, container, muxProgress_.cancel);
-    if (result.status == JoinStatus::kJoined) {
-      result = MuxTracks(tracks, output, container.muxer, muxProgress_, JoinOutputRule::kReplaceExisting);
-      muxExtension_ = container.extension;
-    }
-    muxResult_ = std::move(result);
-    muxed_.store(true);
-  });
+  muxing_.Start(std::move(tracks), output);
 }
 
 void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOther) {
-  muxer_.join();
+  std::string extension;
+  const JoinResult result = muxing_.Take(extension);
   phase_ = Phase::kEnded;
-  if (muxResult_.status != JoinStatus::kJoined) {
+  if (result.status != JoinStatus::kJoined) {
     item_.state = ItemState::kFailed;
-    item_.failure = TransferFailure{FailureCause::kCannotMux, 0, Utf8OfGbk(muxResult_.message)};
+    item_.failure = TransferFailure{FailureCause::kCannotMux, 0, Utf8OfGbk(result.message)};
     return;
   }
-  const Path muxed = muxResult_.file;
-  const Path wanted = Stem(item_.request.target) + muxExtension_;
-  const std::size_t slash = wanted.rfind('/');
-  const Path directory = slash == std::string::npos ? Path() : wanted.substr(0, slash + 1);
-  const std::string name = wanted.substr(directory.size());
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    const Path free =
-        FreeFileName(directory, name, [&](const Path& path) { return disk_.Exists(path) || takenByOther(path); });
-    const int renamed = disk_.RenameNoReplace(muxed, free);
-    if (renamed == -EEXIST) continue;
-    if (renamed < 0) {
-      disk_.Remove(muxed);
-      item_.state = ItemState::kFailed;
-      item_.failure = NamingFailure(-renamed);
-      return;
-    }
-    for (std::size_t t = 0; t < tracks_.size(); ++t) disk_.Remove(PartPath(t));
-    disk_.Remove(NotePath());
-    item_.finalPath = free;
-    item_.state = ItemState::kDone;
+  Path named;
+  const int renamed = RenameToFreeName(disk_, result.file, Stem(item_.request.target) + extension, takenByOther, named);
+  if (renamed < 0) {
+    disk_.Remove(result.file);
+    item_.state = ItemState::kFailed;
+    item_.failure = NamingFailure(-renamed);
     return;
   }
+  for (std::size_t t = 0; t < tracks_.size(); ++t) disk_.Remove(PartPath(t));
+  disk_.Remove(NotePath());
+  item_.finalPath = named;
+  item_.state = ItemState::kDone;
 }
 
 ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
@@ -510,31 +431,11 @@ ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
   for (const auto& [transfer, fetch] : fetches_) {
     if (fetch.key.empty()) bytes += tracks_[fetch.track]->state(fetch.unit).fetched;
   }
-  // The size: known ranges, what arrived, and for the rest the mean of the
-  // units that arrived.
-  std::int64_t known = 0;
-  std::int64_t doneBytes = 0;
-  std::int64_t done = 0;
-  std::int64_t unknown = 0;
-  for (const auto& track : tracks_) {
-    for (std::size_t u = 0; u < track->units().size(); ++u) {
-      const StreamUnit& unit = track->units()[u];
-      if (unit.copyOf >= 0) continue;
-      const UnitState& state = track->state(u);
-      ++shown.piecesTotal;
-      if (state.done) {
-        ++shown.piecesDone;
-        doneBytes += state.fetched;
-        ++done;
-      } else if (unit.range) {
-        known += static_cast<std::int64_t>(unit.range->length);
-      } else {
-        ++unknown;
-      }
-    }
-  }
-  std::int64_t total = -1;
-  if (!tracks_.empty() && (unknown == 0 || done > 0)) total = known + doneBytes + (done > 0 ? doneBytes / done * unknown : 0);
+  StreamCount count;
+  for (const auto& track : tracks_) track->Count(count);
+  shown.piecesDone = count.piecesDone;
+  shown.piecesTotal = count.piecesTotal;
+  std::int64_t total = tracks_.empty() ? -1 : count.Size();
   if (phase_ == Phase::kEnded && item_.state == ItemState::kDone) total = bytes;
   if (total >= 0) total = std::max(total, bytes);
   speed_.Sample(bytes, now);

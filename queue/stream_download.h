@@ -14,18 +14,17 @@
 
 #include <curl/curl.h>
 
-#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "join/join_files.h"
 #include "queue/queue_item.h"
 #include "queue/queue_transfer.h"
+#include "queue/stream_mux_task.h"
+#include "queue/stream_plan_task.h"
 #include "queue/stream_track.h"
 #include "streams/aes128_decryptor.h"
 
@@ -91,7 +90,6 @@ class StreamDownload final : public TransferReceiver {
     std::optional<std::array<std::uint8_t, 16>> bytes;
   };
 
-  void StartPlanning();
   void TakePlan();
   void StartMuxing();
   void TakeMux(const std::function<bool(const Path&)>& takenByOther);
@@ -119,17 +117,6 @@ class StreamDownload final : public TransferReceiver {
   SpeedMeter speed_;
   std::int64_t fetchedBefore_ = 0;  // bytes of units done
 
-  // Planning, on its own thread.
-  std::thread planner_;
-  std::atomic<bool> planned_{false};
-  std::atomic<bool> stopThreads_{false};
-  std::vector<StreamTrack> plannedTracks_;
-  TransferFailure planFailure_;
-
-  // Muxing, on its own thread.
-  std::thread muxer_;
-  std::atomic<bool> muxed_{false};
-  JoinProgress muxProgress_;
-  JoinResult muxResult_;
-  std::string muxExtension_;
+  StreamPlanTask planning_;
+  StreamMuxTask muxing_;
 };

@@ -157,3 +157,25 @@ std::vector<std::pair<std::int64_t, std::int64_t>> TrackFile::Stretches() const 
   return StretchesOf(units_, places_.lengths());
 }
 
+
+std::int64_t StreamCount::Size() const {
+  if (unknownUnits == 0) return doneBytes + knownBytes;
+  if (piecesDone == 0) return -1;
+  return doneBytes + knownBytes + doneBytes / piecesDone * unknownUnits;
+}
+
+void TrackFile::Count(StreamCount& count) const {
+  for (std::size_t unit = 0; unit < units_.size(); ++unit) {
+    if (units_[unit].copyOf >= 0) continue;
+    const UnitState& state = states_[unit];
+    ++count.piecesTotal;
+    if (state.done) {
+      ++count.piecesDone;
+      count.doneBytes += state.fetched;
+    } else if (units_[unit].range) {
+      count.knownBytes += static_cast<std::int64_t>(units_[unit].range->length);
+    } else {
+      ++count.unknownUnits;
+    }
+  }
+}

@@ -28,6 +28,20 @@ struct UnitState {
   std::string held;          // put but not yet written: its place is not known yet
 };
 
+// What the units of a stream's tracks add up to, for its progress. Copies
+// of an init section are not fetched and not counted.
+struct StreamCount {
+  int piecesDone = 0;
+  int piecesTotal = 0;
+  std::int64_t doneBytes = 0;    // fetched for the units done
+  std::int64_t knownBytes = 0;   // the sizes of the ranges still missing
+  std::int64_t unknownUnits = 0; // units still missing whose size is not known
+  // The stream's size in bytes fetched: what arrived, the known ranges, and
+  // for the rest the mean size of the units that arrived; -1 while nothing
+  // arrived to take a mean from.
+  std::int64_t Size() const;
+};
+
 class TrackFile {
  public:
   TrackFile(std::vector<StreamUnit> units, Path partPath);
@@ -67,6 +81,8 @@ class TrackFile {
   const Path& partPath() const { return partPath_; }
   // The units whose bytes are all in the part file, as noted for a later queue.
   void Note(std::size_t track, std::vector<NotedUnit>& noted) const;
+  // Adds this track's units to `count`.
+  void Count(StreamCount& count) const;
   // The stretches the muxer reads (StretchesOf); every unit must be done.
   std::vector<std::pair<std::int64_t, std::int64_t>> Stretches() const;
   // Bytes put so far (after decryption), written or held.

@@ -1,0 +1,27 @@
+#include "queue/stream_mux_task.h"
+
+StreamMuxTask::~StreamMuxTask() { Stop(); }
+
+void StreamMuxTask::Stop() {
+  progress_.cancel.store(true);
+  if (thread_.joinable()) thread_.join();
+}
+
+JoinResult StreamMuxTask::Take(std::string& extension) {
+  if (thread_.joinable()) thread_.join();
+  extension = extension_;
+  return result_;
+}
+
+void StreamMuxTask::Start(std::vector<JoinTrack> tracks, const Path& output) {
+  thread_ = std::thread([this, tracks = std::move(tracks), output] {
+    OutputContainer container{};
+    JoinResult result = ChooseContainer(tracks, container, progress_.cancel);
+    if (result.status == JoinStatus::kJoined) {
+      result = MuxTracks(tracks, output, container.muxer, progress_, JoinOutputRule::kReplaceExisting);
+      extension_ = container.extension;
+    }
+    result_ = std::move(result);
+    ready_.store(true);
+  });
+}

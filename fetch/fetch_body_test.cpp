@@ -1,15 +1,14 @@
 // FetchBody against a loopback server: what counts as a whole body, and each
 // way of giving up.
 #include "fetch/fetch_body.h"
-#include "fetch/worker_threads.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "fetch/fetch_worker.h"
 #include "fetch/test_http_server.h"
+#include "fetch/worker_threads.h"
 
 namespace {
 

@@ -117,7 +117,7 @@ std::vector<std::string> TopLevelBoxes(const Path& path) {
 }
 
 std::string Gbk(const std::string& utf8) { return Utf8ToAnsi(utf8); }
-std::string Utf8(const std::string& gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
+std::string Utf8(const std::string& gbk) { return GbkToUtf8(gbk); }
 
 class JoinFilesTest : public ::testing::Test {
  protected:

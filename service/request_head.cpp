@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "text/ascii.h"
+
 namespace {
 
 bool TokenByte(char c) {
@@ -19,13 +21,6 @@ std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
 }
 
 // The next line of `rest` without its "\r\n" or "\n"; `rest` moves past it.
@@ -64,7 +59,7 @@ const std::string* RequestHead::Field(std::string_view lowerName) const {
 
 std::size_t RequestHead::Count(std::string_view lowerName) const {
   return static_cast<std::size_t>(
-      std::count_if(fields.begin(), fields.end(), [lowerName](const auto& field) { return field.first == lowerName; }));
+      std::count_if(fields.begin(), fields.end(), [lowerName](const auto& field) { return field.name == lowerName; }));
 }
 
 std::size_t HeadEnd(std::string_view received) {
@@ -96,7 +91,7 @@ std::optional<RequestHead> ReadRequestHead(std::string_view text) {
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
     const std::string_view name = line.substr(0, colon);
     if (!std::all_of(name.begin(), name.end(), TokenByte)) return std::nullopt;
-    head.fields.emplace_back(Lower(name), std::string(Trimmed(line.substr(colon + 1))));
+    head.fields.emplace_back(AsciiLowerText(name), std::string(Trimmed(line.substr(colon + 1))));
   }
   if (!rest.empty()) return std::nullopt;
   return head;

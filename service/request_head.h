@@ -7,8 +7,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
+
+#include "analysis/link_headers.h"
 
 struct RequestHead {
   std::string method;   // "GET", as sent
@@ -16,7 +17,7 @@ struct RequestHead {
   std::string version;  // "HTTP/1.1" or "HTTP/1.0"
   // Every field in order: the name in lower case, the value without the
   // blanks around it.
-  std::vector<std::pair<std::string, std::string>> fields;
+  HeaderFields fields;
 
   // The value of the field named `lowerName`, or nothing when the head has
   // none. Several fields of one name give the first.

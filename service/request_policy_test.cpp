@@ -4,7 +4,7 @@
 
 namespace {
 
-RequestHead Head(std::vector<std::pair<std::string, std::string>> fields, std::string method = "GET",
+RequestHead Head(HeaderFields fields, std::string method = "GET",
                  std::string target = "/parse.php?flag=&format=&kw=%41") {
   RequestHead head;
   head.method = std::move(method);
@@ -64,7 +64,7 @@ TEST(CheckRequest, AskesForTheTokenWhenTheListenerHasOne) {
   const ListenerPolicy shared{OwnHosts("0.0.0.0", 8080, {"192.168.1.5"}, "box"), "s3cret-token"};
   const struct {
     const char* name;
-    std::vector<std::pair<std::string, std::string>> fields;
+    HeaderFields fields;
     int status;
   } rows[] = {
       {"token", {{"host", "192.168.1.5:8080"}, {"authorization", "Bearer s3cret-token"}}, 0},

@@ -66,7 +66,8 @@ TEST(QueryPrefixForQuality, PutsTheWordAfterFormat) {
        "http://127.0.0.1:47615/parse.php?flag=&format=&kw="},
       {"720", "http://127.0.0.1:47615/parse.php?flag=&format=&kw=", StreamQuality::k720,
        "http://127.0.0.1:47615/parse.php?flag=&format=720&kw="},
-      {"audio", "https://h/parse.php?flag=&format=&kw=", StreamQuality::kAudio, "https://h/parse.php?flag=&format=audio&kw="},
+      {"audio", "https://h/parse.php?flag=&format=&kw=", StreamQuality::kAudio,
+       "https://h/parse.php?flag=&format=audio&kw="},
       {"another query form", "http://h/q?kw=", StreamQuality::k480, "http://h/q?kw="},
   };
   for (const Row& row : rows) {

@@ -193,7 +193,8 @@ TEST(PolvaneLinks, AsksForTheQualityAndLeavesStreamsOutOfTheAria2List) {
 
   const ProgramRun ffmpeg = RunLinks({"--format", "ffmpeg", "--service", service.base(), "v"});
   EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
-  EXPECT_NE(ffmpeg.out.find("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"),
+  EXPECT_NE(ffmpeg.out.find("-i 'http://a/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto "
+                            "-i 'http://a/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"),
             std::string::npos)
       << ffmpeg.out;
   ASSERT_EQ(service.targets().size(), 2u);

@@ -124,9 +124,11 @@ TEST(ExportText, WritesEachFormat) {
        "curl -fL --globoff --proto =http,https --proto-redir =http,https -o 't - 02.mp4' --url 'http://h/b' || status=1\nexit \"$status\"\n"},
       {"ffmpeg", ExportFormat::kFfmpegScript,
        "#!/bin/bash\n# Copies every video into the current directory.\nstatus=0\n"
-       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: http://r/\\r\\nUser-Agent: U \\'a\\'\\r\\nCookie: c=1\\r\\n' -i 'http://h/it'\\''s' "
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto "
+       "-headers $'Referer: http://r/\\r\\nUser-Agent: U \\'a\\'\\r\\nCookie: c=1\\r\\n' -i 'http://h/it'\\''s' "
        "-c copy 't - 01.mp4' || status=1\n"
-       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/b' -c copy 't - 02.mp4' || status=1\nexit \"$status\"\n"},
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/b' -c copy 't - 02.mp4' || status=1\n"
+       "exit \"$status\"\n"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -166,10 +168,12 @@ TEST(ExportText, TreatsStreamsAsWholeVideos) {
        {}},
       {"ffmpeg: one command a video", ExportFormat::kFfmpegScript,
        "#!/bin/bash\n# Copies every video into the current directory.\nstatus=0\n"
-       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: r\\r\\n' -i 'http://h/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: r\\r\\n' -i 'http://h/v.m3u8' "
+       "-protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"
        " || status=1\n"
        "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/m.mpd' -c copy 't - 03.mp4' || status=1\n"
-       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/f.flv' -c copy 't - 04.flv' || status=1\nexit \"$status\"\n",
+       "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://h/f.flv' -c copy 't - 04.flv' || status=1\n"
+       "exit \"$status\"\n",
        {}},
   };
   for (const Row& row : table) {
@@ -181,7 +185,9 @@ TEST(ExportText, TreatsStreamsAsWholeVideos) {
 
 TEST(FfmpegCommand, KeepsEveryByteOfTheHeaders) {
   const ExportRow row = {"http://h/x", {"A: it's \\ $x `y`"}, "x.mp4", "t"};
-  EXPECT_EQ(FfmpegCommand({row}, "o.mp4"), "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'A: it\\'s \\\\ $x `y`\\r\\n' -i 'http://h/x' -c copy 'o.mp4'");
+  EXPECT_EQ(FfmpegCommand({row}, "o.mp4"),
+            "ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'A: it\\'s \\\\ $x `y`\\r\\n' "
+            "-i 'http://h/x' -c copy 'o.mp4'");
   EXPECT_EQ(FfmpegCommand({}, "o.mp4"), "");
   EXPECT_EQ(VideoOfRow(ExportRows(StreamRows()), 1).size(), 2u);
   EXPECT_EQ(VideoOfRow(ExportRows(StreamRows()), 3).size(), 1u);

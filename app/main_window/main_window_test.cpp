@@ -250,7 +250,8 @@ TEST_F(MainWindowTest, DownloadAndExportItemsGetTheRowsWithTheirHeaders) {
             QStringLiteral("curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://a/' -o 't - 01.mp4' --url 'http://a/1.mp4'"));
   items[8]->trigger();  // 复制为 ffmpeg 命令
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            QStringLiteral("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: http://a/\\r\\n' -i 'http://a/1.mp4' -c copy 't - 01.mp4'"));
+            QStringLiteral("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -headers $'Referer: http://a/\\r\\n' "
+                           "-i 'http://a/1.mp4' -c copy 't - 01.mp4'"));
   int updates = 0;
   items[9]->trigger();  // 更新解析器, before the program sets it
   window.SetUpdateExtractorCommand([&updates] { ++updates; });

@@ -84,7 +84,9 @@ bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const
   if (WriteWholeFileParts(choice->path, parts)) {
     const std::size_t left = LeftOut(exported, choice->format).size();
     // "aria2 不能下载 HLS 和 DASH 流，列表里略去了 N 行" in GBK.
-    if (left > 0) ShowMessage(Utf8ToAnsi("aria2 不能下载 HLS 和 DASH 流，列表里略去了 " + std::to_string(left) + " 行"));
+    if (left > 0) {
+      ShowMessage(Utf8ToAnsi("aria2 不能下载 HLS 和 DASH 流，列表里略去了 " + std::to_string(left) + " 行"));
+    }
     return true;
   }
   // "无法写入文件：" in GBK, then the path.

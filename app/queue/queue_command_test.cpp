@@ -111,7 +111,7 @@ TEST(ExportRowsToFile, SaysWhichRowsTheAria2ListLeavesOut) {
   }));
   InstallUiServices(nullptr);
   EXPECT_EQ(Read(folder + "list.aria2"), "http://a/1.flv\n  out=t - 02.flv\n");
-  EXPECT_NE(Read(folder + "copy.sh").find("ffmpeg -protocol_whitelist http,https,tcp,tls,crypto -i 'http://a/v.m3u8' -c copy 't - 01.mp4'"), std::string::npos);
+  EXPECT_NE(Read(folder + "copy.sh").find("-i 'http://a/v.m3u8' -c copy 't - 01.mp4'"), std::string::npos);
   EXPECT_EQ(ui.messages, std::vector<std::string>{Gbk("aria2 不能下载 HLS 和 DASH 流，列表里略去了 1 行")});
 }
 

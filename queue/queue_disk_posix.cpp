@@ -9,7 +9,6 @@
 
 #include <cerrno>
 
-#include "platform/no_replace.h"
 
 namespace {
 

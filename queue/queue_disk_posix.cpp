@@ -9,6 +9,7 @@
 
 #include <cerrno>
 
+#include "platform/system.h"
 
 namespace {
 

@@ -141,11 +141,13 @@ TEST(QueueWindow, ShowsEveryFileUntilTheQueueEnds) {
 
 TEST(QueueWindow, PausesResumesAndCancels) {
   FileServer server;
+  // A file that never arrives whole: what ends the download is the Cancel.
   ServedFile slow{DistinctBytes(1 << 20)};
-  slow.bytesPerSecond = 512 << 10;
+  slow.holdAfter = 64 << 10;
   const Path directory = FreshDirectory();
   QueueOptions options = QuickOptions();
   options.rangesPerItem = 1;
+  options.stallSeconds = 3600;
   QueueWindow window({{server.Add("/a.mp4", slow), "", directory + "a.mp4"}}, options);
   ASSERT_TRUE(WaitFor([&] { return window.Shown().total.bytes > 0; }));
   window.pauseButton()->click();
@@ -157,7 +159,10 @@ TEST(QueueWindow, PausesResumesAndCancels) {
   ASSERT_TRUE(WaitFor([&] { return !window.Shown().paused; }));
   window.cancelButton()->click();
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
-  EXPECT_TRUE(Cell(window, 0, 5) == "已取消" || Cell(window, 0, 5) == "完成") << Cell(window, 0, 5);
+  EXPECT_EQ(Cell(window, 0, 5), "已取消");
+  EXPECT_FALSE(FileExists(directory + "a.mp4"));
+  EXPECT_TRUE(FileExists(directory + "a.mp4.part"));
+  EXPECT_TRUE(FileExists(directory + "a.mp4.part.ranges"));
 }
 
 // Two short MPEG-TS parts made with ffmpeg, served by `server`, as queue

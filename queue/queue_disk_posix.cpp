@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/no_replace.h"
+
 namespace {
 
 class PosixQueueDisk final : public QueueDisk {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/no_replace.h"
 #include "ripple/wave_api.h"
 
 namespace {

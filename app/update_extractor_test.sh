@@ -27,7 +27,7 @@ elif "-J" in sys.argv:
 else:
     sys.exit("ERROR: nothing to do")
 PY
-python3 -m zipapp "$workdir/release/source" -o "$workdir/mirror/yt-dlp" -p "/usr/bin/env python3" ||
+/usr/bin/python3 -m zipapp "$workdir/release/source" -o "$workdir/mirror/yt-dlp" -p /usr/bin/python3 ||
   fail "python3 could not make the release"
 (cd "$workdir/mirror" && sha256sum yt-dlp >SHA2-256SUMS)
 site_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')

@@ -1,9 +1,6 @@
 #include "exports/exports.h"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -186,34 +183,8 @@ TEST(ExportText, TheCurlScriptFailsWhenARowFails) {
   EXPECT_TRUE(FileExists(directory + "here.mp4"));
 }
 
-// A loopback port that notes whether anything connected to it.
-class Sentinel {
- public:
-  Sentinel() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 8) == 0 &&
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
-      port_ = ntohs(address.sin_port);
-    }
-  }
-  ~Sentinel() { ::close(fd_); }
-  int port() const { return port_; }
-  bool Touched() const {
-    pollfd watched{fd_, POLLIN, 0};
-    return ::poll(&watched, 1, 0) == 1;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 TEST(ExportText, TheCurlScriptFetchesOnlyWebAddressesEvenAfterARedirect) {
-  Sentinel other;
+  UntouchedPort other;
   ASSERT_NE(other.port(), 0);
   const std::string ftp = "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x";
   TestHttpServer server([&](const TestHttpServer::Request&) {

@@ -356,3 +356,24 @@ TestHttpServer::Reply ForwardRequest(const TestHttpServer::Request& request) {
   ::close(upstream);
   return reply.bytes.empty() ? failed : reply;
 }
+
+UntouchedPort::UntouchedPort() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd_, 8) == 0 &&
+      ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port_ = ntohs(address.sin_port);
+  }
+}
+
+UntouchedPort::~UntouchedPort() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool UntouchedPort::Touched() const {
+  pollfd watched{fd_, POLLIN, 0};
+  return ::poll(&watched, 1, 0) == 1;
+}

@@ -116,3 +116,23 @@ std::string PatternBytes(std::size_t count, std::uint64_t offset = 0);
 // everything the host sent back until it closed. A "502" answer when the host
 // cannot be reached.
 TestHttpServer::Reply ForwardRequest(const TestHttpServer::Request& request);
+
+// A loopback port that listens and never answers, to show that nothing
+// connected to it: stands for a service of the machine (a database, a
+// cache) that a download or a script must never reach.
+class UntouchedPort {
+ public:
+  UntouchedPort();
+  ~UntouchedPort();
+  UntouchedPort(const UntouchedPort&) = delete;
+  UntouchedPort& operator=(const UntouchedPort&) = delete;
+
+  // 0 when no port could be had.
+  int port() const { return port_; }
+  // True when a connection to it has arrived.
+  bool Touched() const;
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};

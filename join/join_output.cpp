@@ -14,7 +14,6 @@ extern "C" {
 }
 
 #include "platform/error_reason.h"
-#include "platform/no_replace.h"
 #include "platform/paths.h"
 #include "text/code_page.h"
 

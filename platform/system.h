@@ -48,6 +48,20 @@ Path TempFileName();
 Path WriteNewFile(const Path& directory, std::string_view prefix, std::string_view suffix,
                   std::span<const std::string_view> parts);
 
+// Gives the file `from` the name `to` unless a file of that name exists: 0;
+// -EEXIST when one does (both files are then untouched); another negative
+// errno value when it cannot be renamed. Where the file system cannot rename
+// without replacing, a hard link does the same.
+int RenameNoReplace(const Path& from, const Path& to);
+
+// Writes `parts` into a new hidden file beside `path` (WriteNewFile, named
+// HiddenNameBeside(path, ".N.part")) and then gives it the name `path`:
+// over a file of that name when `replace`, else only when the name is free.
+// 0 when named; -EEXIST when the name was taken and not replaced; another
+// negative errno value when the file could not be written or named. Nothing
+// is left under the hidden name whatever happens.
+int WriteFileBeside(const Path& path, std::span<const std::string_view> parts, bool replace);
+
 // WriteNewFile in the temporary directory, named like TempFileName's names.
 Path WriteNewTempFile(std::span<const std::string_view> parts);
 

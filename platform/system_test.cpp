@@ -10,8 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/no_replace.h"
-
 namespace {
 
 class SystemFiles : public ::testing::Test {

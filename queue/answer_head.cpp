@@ -28,6 +28,8 @@ void TakeAnswerHeadLine(AnswerHead& head, std::string_view line) {
   }
   if (IsHeader(line, colon, "content-range")) head.contentRange = std::string(value);
   if (IsHeader(line, colon, "content-type")) head.contentType = std::string(value);
+  if (IsHeader(line, colon, "etag")) head.etag = std::string(value);
+  if (IsHeader(line, colon, "last-modified")) head.lastModified = std::string(value);
   if (IsHeader(line, colon, "content-length")) {
     head.contentLength = std::strtoll(std::string(value).c_str(), nullptr, 10);
   }

@@ -12,6 +12,8 @@ struct AnswerHead {
   std::string contentRange;        // "bytes 0-99/300", or empty
   std::string contentType;         // "video/mp4", or empty
   std::int64_t contentLength = -1;  // -1 when the answer names none
+  std::string etag;                // the ETag as sent, quotes included, or empty
+  std::string lastModified;        // or empty
 };
 
 // Takes one header line as the HTTP client hands it ("Name: value\r\n", any

@@ -43,6 +43,14 @@ TEST(AnswerHead, ReadsTheValuesOfTheLastAnswer) {
   }
 }
 
+TEST(AnswerHead, ReadsTheValidators) {
+  const AnswerHead head = HeadOf({"HTTP/1.1 302 Found\r\n", "ETag: \"old\"\r\n", "HTTP/1.1 200 OK\r\n",
+                                  "etag:  W/\"v1\" \r\n", "Last-Modified: Wed, 21 Oct 2015 07:28:00 GMT\r\n"});
+  EXPECT_EQ(head.etag, "W/\"v1\"");
+  EXPECT_EQ(head.lastModified, "Wed, 21 Oct 2015 07:28:00 GMT");
+  EXPECT_EQ(HeadOf({"HTTP/1.1 200 OK\r\n", "ETagX: 1\r\n"}).etag, "");
+}
+
 TEST(AnswerHead, ChecksTheAnswerAgainstTheAskedRange) {
   struct Row {
     const char* name;

@@ -55,11 +55,21 @@ struct DownloadQueue::Impl : TransferReceiver {
     const long status = AnswerStatus(transfer);
     if (!transfer.head.contentType.empty()) item.contentType = transfer.head.contentType;
     const AnswerCheck check = CheckAnswerHead(status, transfer.head, range.start + range.got);
+    transfer.answerTotal = check.total;
+    if (check.fit != AnswerFit::kWrongRange && !item.finishedChecked && !item.request.finished.empty() &&
+        FinishedFileMatches(item, disk, transfer.head, check.total)) {
+      transfer.sameAsFinished = true;
+      return false;
+    }
     switch (check.fit) {
       case AnswerFit::kWrongRange:
         transfer.wrongRange = true;
         return false;
       case AnswerFit::kRange:
+        if (FileChanged(item, transfer.head, check.total)) {
+          transfer.changed = true;
+          return false;
+        }
         item.rangesHonoured = true;
         if (check.total >= 0 && item.total < 0) item.total = check.total;
         if (range.end < 0 && item.total >= 0) range.end = item.total - 1;
@@ -69,6 +79,8 @@ struct DownloadQueue::Impl : TransferReceiver {
         item.rangesHonoured = false;
         if (StartOverWhole(item.ranges, transfer.range, check.total)) ++item.restarts;
         item.total = check.total;
+        item.etag = transfer.head.etag;
+        item.lastModified = transfer.head.lastModified;
         return true;
     }
     return true;
@@ -108,7 +120,10 @@ struct DownloadQueue::Impl : TransferReceiver {
     QueueItem& item = items[itemIndex];
     Range& range = item.ranges[rangeIndex];
     const std::string rangeText = RangeRequestText(range);
-    transfers.push_back(StartTransfer(multi, *this, itemIndex, rangeIndex, item.request, rangeText.c_str(), options));
+    // Asked of the file whose other bytes arrived, once something arrived.
+    const std::string ifRange = item.Arrived() > 0 || item.total >= 0 ? IfRangeValue(item) : std::string();
+    transfers.push_back(
+        StartTransfer(multi, *this, itemIndex, rangeIndex, item.request, rangeText.c_str(), ifRange, options));
     range.active = true;
   }
 
@@ -135,8 +150,15 @@ struct DownloadQueue::Impl : TransferReceiver {
     while (static_cast<int>(transfers.size()) < options.connections) {
       if (StartDueRange(now)) continue;
       if (nextItem < items.size()) {
-        QueueItem& item = items[nextItem++];
-        if (OpenItem(item, disk)) Finish(nextItem - 1);  // a noted item may be complete already
+        const std::size_t index = nextItem++;
+        QueueItem& item = items[index];
+        const auto takenByOther = [&](const Path& path) {
+          for (std::size_t other = 0; other < items.size(); ++other) {
+            if (other != index && items[other].request.target == path) return true;
+          }
+          return false;
+        };
+        if (OpenItem(item, disk, takenByOther)) Finish(index);  // a noted item may be complete already
         continue;
       }
       bool split = false;
@@ -172,6 +194,19 @@ struct DownloadQueue::Impl : TransferReceiver {
     Range& range = item.ranges[transfer->range];
     if (transfer->rangeless || range.dropped || item.state != ItemState::kRunning) {
       Stop(transfer);
+      return;
+    }
+    if (transfer->sameAsFinished) {
+      StopItem(index);
+      KeepFinishedFile(item, disk);
+      return;
+    }
+    if (transfer->changed) {
+      // What arrived belongs to another file: the whole file comes anew.
+      const AnswerHead head = transfer->head;
+      const std::int64_t total = transfer->answerTotal;
+      StopItem(index);
+      RestartItem(item, disk, head, total);
       return;
     }
     if (transfer->diskError != 0) {

@@ -5,11 +5,16 @@
 //
 // Each item is written to TARGET.part beside its target and takes the
 // target's name only when complete (never replacing a file: a taken name
-// becomes "NAME (2).ext", ...). When an item stops before it is complete
+// becomes "NAME (2).ext", ...). A name is the item's only when its part file
+// is new or taken up from a sound note of the same file that no other queue
+// is writing (see part_file.h). When an item stops before it is complete
 // (failure, pause at exit, cancel), what arrived stays in TARGET.part and the
-// ranges that arrived are noted in TARGET.part.ranges, so a later queue with
-// the same target fetches only the rest. An item of which nothing arrived
-// leaves neither file.
+// ranges that arrived are noted in TARGET.part.ranges with the file's
+// address, size and validators, so a later queue with the same target
+// fetches only the rest, asking with If-Range; a file that changed meanwhile
+// (another size or validator) is fetched again from its start. An item of
+// which nothing arrived leaves neither file. Only http and https addresses
+// are fetched, and https is never followed to plain http.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +34,10 @@ struct DownloadItem {
   // When set, the complete file takes the extension that the answer's
   // Content-Type names (ExtensionOfType), when it names one.
   bool extensionFromType = false;
+  // When set, a complete file that may already be this download (an earlier
+  // run's): it is kept, and nothing fetched, when the server's size for the
+  // file (and its validator, where one was kept with it) match.
+  Path finished = {};
 };
 
 struct QueueOptions {
@@ -40,6 +49,7 @@ struct QueueOptions {
   int longestRetryDelayMs = 30000;
   int connectTimeoutSeconds = 20;
   int stallSeconds = 30;                         // no byte for this long: time-out
+  std::string certificateFile;                   // TLS servers are verified against it; empty: the system's store
 };
 
 enum class ItemState {
@@ -64,7 +74,11 @@ struct ItemProgress {
   Path path;           // the target, or the name the complete file took
   std::string error;   // the cause of a failure: "HTTP 404", "connection refused", "timed out", "disk full", ...
   int retries = 0;     // attempts repeated after a failure
-  int restarts = 0;    // clean restarts because the server ignored Range
+  int restarts = 0;    // clean restarts because the server ignored Range or the file changed
+  // False when what arrived could not be noted (the disk is full even for the
+  // note): a later queue then fetches the file again from its start.
+  bool resumable = true;
+  bool kept = false;   // done without fetching: an earlier run's complete file was the same
 };
 
 struct QueueProgress {

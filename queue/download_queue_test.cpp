@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "queue/range_record.h"
 #include "queue/test_file_server.h"
 
 namespace {
@@ -69,7 +70,7 @@ class FaultyQueueDisk : public QueueDisk {
   int writeError = ENOSPC;
   std::int64_t written = 0;
 
-  int Open(const Path& path, bool truncate) override { return real_.Open(path, truncate); }
+  int OpenPart(const Path& path, bool create) override { return real_.OpenPart(path, create); }
   std::int64_t WriteAt(int file, const void* data, std::size_t size, std::int64_t offset) override {
     if (writeFailsAfter >= 0 && written + static_cast<std::int64_t>(size) > writeFailsAfter) {
       const std::size_t fits = static_cast<std::size_t>(writeFailsAfter - written);
@@ -85,9 +86,14 @@ class FaultyQueueDisk : public QueueDisk {
   std::int64_t Size(const Path& path) override { return real_.Size(path); }
   int RenameNoReplace(const Path& from, const Path& to) override { return real_.RenameNoReplace(from, to); }
   int WriteSmall(const Path& path, const std::string& content) override { return real_.WriteSmall(path, content); }
+  int OverwriteSmall(const Path& path, const std::string& content) override {
+    return real_.OverwriteSmall(path, content);
+  }
   std::string ReadSmall(const Path& path) override { return real_.ReadSmall(path); }
   void Remove(const Path& path) override { real_.Remove(path); }
   bool Exists(const Path& path) override { return real_.Exists(path); }
+  bool WriteNote(const Path& path, const std::string& note) override { return real_.WriteNote(path, note); }
+  std::string ReadNote(const Path& path) override { return real_.ReadNote(path); }
 
  private:
   QueueDisk& real_ = SystemQueueDisk();
@@ -281,20 +287,43 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
     GTEST_SKIP() << "mounting a small tmpfs needs root and a mount namespace";
   }
   FileServer server;
-  const std::string address = server.Add("/big", {DistinctBytes(3 << 20)});
+  const ServedFile served{DistinctBytes(3 << 20)};
+  const std::string address = server.Add("/big", served);
   const Path target = directory + "big.mp4";
   DownloadQueue queue({{address, "", target}}, QuickOptions());
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
   EXPECT_EQ(progress.items[0].error, "disk full");
+  EXPECT_TRUE(progress.items[0].resumable);
   EXPECT_FALSE(FileExists(target));
   EXPECT_TRUE(FileExists(target + ".part"));
   EXPECT_GT(progress.items[0].figures.bytes, 0);
-  // Room made, the same download completes from what was kept.
+  // The note survived the full disk and says what arrived.
+  const std::optional<RangeRecord> record =
+      ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+  ASSERT_TRUE(record);
+  std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+  std::int64_t noted = 0;
+  for (const NotedRange& range : record->ranges) {
+    if (range.got > 0) kept.push_back({range.start, range.start + range.got - 1});
+    noted += range.got;
+  }
+  EXPECT_EQ(noted, progress.items[0].figures.bytes);
+  // Room made, the same download completes from what was kept, asking for
+  // none of it again.
   ASSERT_EQ(::mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT, "size=8m"), 0);
-  DownloadQueue again({{address, "", target}}, QuickOptions());
+  FileServer second;
+  DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   EXPECT_EQ(again.Run().items[0].state, ItemState::kDone);
   EXPECT_TRUE(Read(target) == server.Content("/big"));
+  for (const TestHttpServer::Request& request : second.server().requests()) {
+    long long first = 0, last = (3 << 20) - 1;
+    const std::string range = RequestHeader(request, "Range");
+    ASSERT_GE(std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last), 1) << range;
+    for (const auto& [keptFirst, keptLast] : kept) {
+      EXPECT_TRUE(last < keptFirst || first > keptLast) << range << " kept " << keptFirst << "-" << keptLast;
+    }
+  }
   ::umount2(directory.c_str(), MNT_DETACH);
 }
 
@@ -317,17 +346,15 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
     EXPECT_TRUE(FileExists(target + ".part"));
     EXPECT_TRUE(FileExists(target + ".part.ranges"));
     arrived = progress.items[0].figures.bytes;
-    // "polvane ranges 1", the total, then "START END GOT" a line.
-    std::istringstream record(Read(target + ".part.ranges"));
-    std::string heading;
-    std::getline(record, heading);
-    std::int64_t total = 0, start = 0, end = 0, got = 0;
-    record >> total;
-    EXPECT_EQ(total, 2 << 20);
+    const std::optional<RangeRecord> record =
+        ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->total, 2 << 20);
+    EXPECT_EQ(record->address, address);
     std::int64_t noted = 0;
-    while (record >> start >> end >> got) {
-      if (got > 0) kept.push_back({start, start + got - 1});
-      noted += got;
+    for (const NotedRange& range : record->ranges) {
+      if (range.got > 0) kept.push_back({range.start, range.start + range.got - 1});
+      noted += range.got;
     }
     EXPECT_EQ(noted, arrived);
     EXPECT_GT(arrived, 0);
@@ -358,28 +385,42 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
   std::fill(part.begin() + 50000, part.begin() + 200000, 'x');  // what had not arrived
   struct Row {
     const char* name;
-    std::string record;
+    std::function<std::string(const std::string& address)> record;
     std::vector<std::string> ranges;  // asked for, in any order
+    const char* completed;            // the name the complete file took
   };
   const std::vector<Row> rows = {
-      {"three ranges", "polvane ranges 1\n300000\n0 99999 50000\n100000 199999 0\n200000 299999 100000\n",
-       {"bytes=100000-199999", "bytes=50000-99999"}},
-      {"a broken record: from the start", "polvane ranges 1\n300000\n0 99999 999999\n", {"bytes=0-"}},
-      {"another program's record", "something else\n", {"bytes=0-"}},
+      {"three ranges",
+       [](const std::string& address) {
+         return RangeRecordText(
+             RangeRecord{address, 300000, "", "", {{0, 99999, 50000}, {100000, 199999, 0}, {200000, 299999, 100000}}});
+       },
+       {"bytes=100000-199999", "bytes=50000-99999"}, "f.mp4"},
+      // A note that cannot be trusted leaves its part file alone: the file
+      // comes whole under another name.
+      {"a broken record",
+       [](const std::string& address) {
+         return RangeRecordText(RangeRecord{address, 300000, "", "", {{0, 99999, 999999}}});
+       },
+       {"bytes=0-"}, "f (2).mp4"},
+      {"another program's record", [](const std::string&) { return std::string("something else\n"); }, {"bytes=0-"},
+       "f (2).mp4"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     FileServer server;
     const std::string address = server.Add("/f", {content});
-    const Path target = FreshDirectory() + "f.mp4";
+    const Path directory = FreshDirectory();
+    const Path target = directory + "f.mp4";
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part", part), 0);
-    ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part.ranges", row.record), 0);
+    ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part.ranges", row.record(address)), 0);
     QueueOptions options = QuickOptions();
     options.smallestRange = 1 << 20;  // no splitting
     DownloadQueue queue({{address, "", target}}, options);
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
-    EXPECT_TRUE(Read(target) == content);
+    EXPECT_EQ(progress.items[0].path, directory + row.completed);
+    EXPECT_TRUE(Read(directory + row.completed) == content);
     std::vector<std::string> asked;
     for (const TestHttpServer::Request& request : server.server().requests()) {
       asked.push_back(RequestHeader(request, "Range"));
@@ -440,12 +481,21 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
   DownloadQueue queue({{address, "", directory + "f.mp4"}, {address, "", directory + "g.mp4"}}, QuickOptions());
   QueueProgress result;
   std::thread running([&] { result = queue.Run(); });
-  ASSERT_TRUE(WaitFor([&] { return queue.Progress().total.bytes > 0; }));
+  ASSERT_TRUE(WaitFor([&] {
+    const QueueProgress progress = queue.Progress();
+    return !progress.items.empty() && progress.items[0].figures.bytes > 0;
+  }));
   queue.Cancel();
   running.join();
   for (const ItemProgress& item : result.items) EXPECT_EQ(item.state, ItemState::kCancelled);
   EXPECT_FALSE(FileExists(directory + "f.mp4"));
   EXPECT_TRUE(FileExists(directory + "f.mp4.part"));
+  const std::optional<RangeRecord> record = ParseRangeRecord(
+      Read(directory + "f.mp4.part.ranges"), static_cast<std::int64_t>(Read(directory + "f.mp4.part").size()));
+  ASSERT_TRUE(record);
+  std::int64_t noted = 0;
+  for (const NotedRange& range : record->ranges) noted += range.got;
+  EXPECT_EQ(noted, result.items[0].figures.bytes);
 }
 
 TEST(DownloadQueue, NeverReplacesAFile) {

@@ -1,7 +1,10 @@
 #include "queue/queue_disk.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,26 +13,51 @@
 
 namespace {
 
+constexpr char kNoteName[] = "user.polvane.download";
+constexpr std::size_t kSmallLimit = std::size_t{1} << 20;
+
+std::int64_t WriteAll(int file, const char* bytes, std::size_t size, std::int64_t offset) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote = ::pwrite(file, bytes + done, size - done, offset + static_cast<std::int64_t>(done));
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return -errno;
+    }
+    if (wrote == 0) return -EIO;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 class PosixQueueDisk final : public QueueDisk {
  public:
-  int Open(const Path& path, bool truncate) override {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (truncate ? O_TRUNC : 0), 0644);
-    return file < 0 ? -errno : file;
+  int OpenPart(const Path& path, bool create) override {
+    const int flags = O_WRONLY | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT | O_EXCL : 0);
+    const int file = ::open(path.c_str(), flags, 0644);
+    if (file < 0) return -errno;
+    struct stat status {};
+    int problem = 0;
+    if (::fstat(file, &status) != 0) {
+      problem = -errno;
+    } else if (!S_ISREG(status.st_mode)) {
+      problem = -EISDIR;
+    } else if (status.st_nlink != 1) {
+      problem = -EMLINK;
+    } else if (status.st_uid != ::geteuid()) {
+      problem = -EPERM;
+    } else if (::flock(file, LOCK_EX | LOCK_NB) != 0) {
+      problem = errno == EWOULDBLOCK ? -EWOULDBLOCK : -errno;
+    }
+    if (problem != 0) {
+      ::close(file);
+      return problem;
+    }
+    return file;
   }
 
   std::int64_t WriteAt(int file, const void* data, std::size_t size, std::int64_t offset) override {
-    const char* bytes = static_cast<const char*>(data);
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t wrote = ::pwrite(file, bytes + done, size - done, offset + static_cast<std::int64_t>(done));
-      if (wrote < 0) {
-        if (errno == EINTR) continue;
-        return -errno;
-      }
-      if (wrote == 0) return -EIO;
-      done += static_cast<std::size_t>(wrote);
-    }
-    return static_cast<std::int64_t>(done);
+    return WriteAll(file, static_cast<const char*>(data), size, offset);
   }
 
   int Resize(int file, std::int64_t size) override {
@@ -40,7 +68,7 @@ class PosixQueueDisk final : public QueueDisk {
 
   std::int64_t Size(const Path& path) override {
     struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) return -errno;
+    if (::lstat(path.c_str(), &status) != 0) return -errno;
     return status.st_size;
   }
 
@@ -51,14 +79,56 @@ class PosixQueueDisk final : public QueueDisk {
     return WriteFileBeside(path, parts, true);
   }
 
+  int OverwriteSmall(const Path& path, const std::string& content) override {
+    const int file = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return -errno;
+    struct stat status {};
+    int result = 0;
+    if (::fstat(file, &status) != 0) {
+      result = -errno;
+    } else if (!S_ISREG(status.st_mode) || static_cast<std::size_t>(status.st_size) < content.size()) {
+      result = -EFBIG;
+    } else {
+      std::string padded = content;
+      padded.resize(static_cast<std::size_t>(status.st_size), ' ');
+      const std::int64_t wrote = WriteAll(file, padded.data(), padded.size(), 0);
+      if (wrote < 0) result = static_cast<int>(wrote);
+    }
+    ::close(file);
+    return result;
+  }
+
   std::string ReadSmall(const Path& path) override {
-    const Bytes bytes = ReadWholeFile(path);
-    return std::string(bytes.begin(), bytes.end());
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return std::string();
+    std::string content;
+    char buffer[16384];
+    for (;;) {
+      const ssize_t got = ::read(file, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || content.size() > kSmallLimit) break;
+      content.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(file);
+    return content;
   }
 
   void Remove(const Path& path) override { ::unlink(path.c_str()); }
 
-  bool Exists(const Path& path) override { return FileExists(path); }
+  bool Exists(const Path& path) override {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0;
+  }
+
+  bool WriteNote(const Path& path, const std::string& note) override {
+    return ::lsetxattr(path.c_str(), kNoteName, note.data(), note.size(), 0) == 0;
+  }
+
+  std::string ReadNote(const Path& path) override {
+    char note[4096];
+    const ssize_t size = ::lgetxattr(path.c_str(), kNoteName, note, sizeof note);
+    return size > 0 ? std::string(note, static_cast<std::size_t>(size)) : std::string();
+  }
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "analysis/link_headers.h"
+#include "queue/row_headers.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ void InitTransfersOnce() {
 }
 
 QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
-                             const DownloadItem& request, const char* rangeText, const QueueOptions& options) {
+                             const DownloadItem& request, const char* rangeText, const std::string& ifRange,
+                             const QueueOptions& options) {
   auto* transfer = new QueueTransfer;
   transfer->receiver = &receiver;
   transfer->item = item;
@@ -37,6 +38,11 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   transfer->easy = curl_easy_init();
   CURL* easy = transfer->easy;
   curl_easy_setopt(easy, CURLOPT_URL, request.address.c_str());
+  // Web addresses only, also after a redirect, and https never to plain http:
+  // a row cannot make the queue read a local file or talk to another service.
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR,
+                   request.address.compare(0, 8, "https://") == 0 ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
@@ -44,15 +50,18 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
+  if (!options.certificateFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificateFile.c_str());
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer);
-  for (const HeaderField& field : SplitHeaderLines(request.headers)) {
-    transfer->headers = curl_slist_append(transfer->headers, HeaderLineText(field).c_str());
+  for (const std::string& line : RowHeaderLines(request.headers)) {
+    transfer->headers = curl_slist_append(transfer->headers, line.c_str());
   }
+  // The range is wanted only of the file whose other bytes arrived already.
+  if (!ifRange.empty()) transfer->headers = curl_slist_append(transfer->headers, ("If-Range: " + ifRange).c_str());
   if (transfer->headers != nullptr) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
   curl_easy_setopt(easy, CURLOPT_RANGE, rangeText);
   curl_multi_add_handle(multi, easy);

@@ -31,15 +31,20 @@ struct QueueTransfer {
   bool reachedEnd = false;   // stopped on purpose at the range's end
   bool rangeless = false;    // stopped because its item restarted cleanly
   bool wrongRange = false;   // the answer was another range than the one asked for
+  bool changed = false;      // the answer is of another file than what arrived before
+  bool sameAsFinished = false;  // the answer is of the complete file an earlier run left
+  std::int64_t answerTotal = -1;  // the file's size the answer named
   int diskError = 0;         // errno of a failed write
   AnswerHead head;
 };
 
 // Starts fetching `rangeText` ("START-END" or "START-") of `request` on
-// `multi`, its body going to `receiver`, with the queue's time limits. The
-// transfer is owned by the caller until EndTransfer.
+// `multi`, its body going to `receiver`, with the queue's time limits, the
+// row's header lines (RowHeaderLines) and, when `ifRange` is not empty,
+// "If-Range: IFRANGE". The transfer is owned by the caller until EndTransfer.
 QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
-                             const DownloadItem& request, const char* rangeText, const QueueOptions& options);
+                             const DownloadItem& request, const char* rangeText, const std::string& ifRange,
+                             const QueueOptions& options);
 
 // Takes the transfer off `multi` and frees it.
 void EndTransfer(CURLM* multi, QueueTransfer* transfer);

@@ -4,35 +4,57 @@
 
 namespace {
 
-TEST(RangeRecord, ReadsBackWhatItWrote) {
-  const RangeRecord record{300, {{0, 99, 50}, {100, 199, 0}, {200, 299, 100}}};
-  const std::string text = RangeRecordText(record);
-  EXPECT_EQ(text, "polvane ranges 1\n300\n0 99 50\n100 199 0\n200 299 100\n");
-  const std::optional<RangeRecord> read = ParseRangeRecord(text, 300);
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->total, 300);
-  ASSERT_EQ(read->ranges.size(), 3u);
-  EXPECT_EQ(read->ranges[2].start, 200);
-  EXPECT_EQ(read->ranges[2].end, 299);
-  EXPECT_EQ(read->ranges[2].got, 100);
+RangeRecord Record(std::int64_t total, std::vector<NotedRange> ranges) {
+  return RangeRecord{"http://h/v.mp4?sig=1", total, "\"abc\"", "Wed, 21 Oct 2015 07:28:00 GMT", std::move(ranges)};
 }
 
-TEST(RangeRecord, RefusesWhatDoesNotFitThePartFile) {
+TEST(RangeRecord, ReadsBackWhatItWrote) {
+  const RangeRecord record = Record(300, {{0, 99, 50}, {100, 199, 0}, {200, 299, 100}});
+  const std::string text = RangeRecordText(record);
+  EXPECT_EQ(text.rfind("polvane ranges 2\naddress http://h/v.mp4?sig=1\ntotal 300\netag \"abc\"\n"
+                       "modified Wed, 21 Oct 2015 07:28:00 GMT\nrange 0 99 50\nrange 100 199 0\nrange 200 299 100\nsum ",
+                       0),
+            0u)
+      << text;
+  EXPECT_EQ(text.size() % kRecordReserve, 0u);
+  const std::optional<RangeRecord> read = ParseRangeRecord(text, 300);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, record);
+  // Rewritten in place over a longer note, blanks fill the rest.
+  EXPECT_TRUE(ParseRangeRecord(text + std::string(kRecordReserve, ' '), 300));
+}
+
+TEST(RangeRecord, RefusesWhatDoesNotDescribeThePartFile) {
   struct Row {
     const char* name;
     std::string text;
     std::int64_t partSize;
     bool accepted;
   };
+  const std::string whole = RangeRecordText(Record(300, {{0, 99, 50}, {100, 299, 10}}));
+  std::string torn = whole;
+  torn[torn.find("range 0 99 50") + 12] = '9';
+  std::string trailing = whole;
+  trailing[trailing.size() - 1] = 'x';
   const std::vector<Row> rows = {
-      {"size unknown", "polvane ranges 1\n-1\n0 -1 70\n", 70, true},
-      {"a range that got nothing lies beyond the part file", "polvane ranges 1\n300\n0 99 50\n200 299 0\n", 50, true},
-      {"more than the range holds", "polvane ranges 1\n300\n0 99 150\n", 300, false},
-      {"beyond the part file", "polvane ranges 1\n300\n0 99 50\n200 299 10\n", 100, false},
-      {"beyond the total", "polvane ranges 1\n300\n0 399 10\n", 300, false},
-      {"negative", "polvane ranges 1\n300\n-5 99 1\n", 300, false},
-      {"no range", "polvane ranges 1\n300\n", 300, false},
-      {"trailing words", "polvane ranges 1\n300\n0 99 50\nrest\n", 300, false},
+      {"size unknown", RangeRecordText(Record(-1, {{0, -1, 70}})), 70, true},
+      {"a range that got nothing lies beyond the part file",
+       RangeRecordText(Record(300, {{0, 99, 50}, {100, 299, 0}})), 50, true},
+      {"ranges in any order", RangeRecordText(Record(300, {{100, 299, 0}, {0, 99, 50}})), 50, true},
+      {"no validators", RangeRecordText(RangeRecord{"http://h/x", 10, "", "", {{0, 9, 5}}}), 5, true},
+      {"more than the range holds", RangeRecordText(Record(300, {{0, 99, 150}, {100, 299, 0}})), 300, false},
+      {"beyond the part file", RangeRecordText(Record(300, {{0, 99, 50}, {100, 299, 10}})), 100, false},
+      {"beyond the total", RangeRecordText(Record(300, {{0, 399, 10}})), 300, false},
+      {"negative", RangeRecordText(Record(300, {{-5, 99, 1}, {100, 299, 0}})), 300, false},
+      {"no range", RangeRecordText(Record(300, {})), 300, false},
+      {"ten bytes of a million", RangeRecordText(Record(1000000, {{0, 9, 10}})), 1000000, false},
+      {"a gap", RangeRecordText(Record(300, {{0, 99, 50}, {150, 299, 0}})), 300, false},
+      {"an overlap", RangeRecordText(Record(300, {{0, 199, 50}, {100, 299, 0}})), 300, false},
+      {"not from the first byte", RangeRecordText(Record(300, {{1, 299, 5}})), 300, false},
+      {"size unknown in two ranges", RangeRecordText(Record(-1, {{0, -1, 70}, {70, -1, 0}})), 70, false},
+      {"torn", torn, 300, false},
+      {"trailing words", trailing, 300, false},
+      {"the earlier form", "polvane ranges 1\n300\n0 299 50\n", 300, false},
       {"another heading", "ranges\n300\n0 99 50\n", 300, false},
       {"empty", "", 0, false},
   };

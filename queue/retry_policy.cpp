@@ -17,6 +17,7 @@ bool MayPass(const TransferFailure& failure) {
     case FailureCause::kNone:
     case FailureCause::kHostNotFound:
     case FailureCause::kNotFetchable:
+    case FailureCause::kNotWebAddress:
     case FailureCause::kDiskFull:
     case FailureCause::kCannotWrite:
     case FailureCause::kCannotName:

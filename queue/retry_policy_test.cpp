@@ -28,6 +28,7 @@ TEST(RetryPolicy, TriesAgainOnlyWhatMayPass) {
       {"the client's own reason", {FailureCause::kOther, 0, "something"}, true},
       {"unknown host", {FailureCause::kHostNotFound, 0, {}}, false},
       {"not fetchable", {FailureCause::kNotFetchable, 0, {}}, false},
+      {"not a web address", {FailureCause::kNotWebAddress, 0, {}}, false},
       {"disk full", {FailureCause::kDiskFull, ENOSPC, {}}, false},
       {"cannot write", {FailureCause::kCannotWrite, EIO, {}}, false},
       {"cannot name", {FailureCause::kCannotName, EACCES, {}}, false},

@@ -120,9 +120,12 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
     return {HttpAnswer(403, "Forbidden", "", "")};
   }
   if (file.status != 200) return {HttpAnswer(file.status, "Status", "", "")};
+  if (!file.redirectTo.empty()) return {HttpAnswer(302, "Found", "Location: " + file.redirectTo + "\r\n", "")};
 
   const std::uint64_t size = file.body.empty() ? file.patternSize : file.body.size();
-  const Asked asked = file.honourRange ? ParseRange(range, size) : Asked{};
+  const std::string ifRange = RequestHeader(request, "If-Range");
+  const bool sameFile = ifRange.empty() || ifRange == file.etag;
+  const Asked asked = file.honourRange && sameFile ? ParseRange(range, size) : Asked{};
   const std::uint64_t first = asked.present ? asked.first : 0;
   const std::uint64_t length = asked.present ? asked.last - asked.first + 1 : size;
   std::string head = asked.present ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
@@ -131,6 +134,7 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
             std::to_string(size) + "\r\n";
   }
   if (!file.contentType.empty()) head += "Content-Type: " + file.contentType + "\r\n";
+  if (!file.etag.empty()) head += "ETag: " + file.etag + "\r\n";
   if (file.honourRange) head += "Accept-Ranges: bytes\r\n";
   head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n\r\n";
 

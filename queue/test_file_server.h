@@ -25,6 +25,9 @@ struct ServedFile {
   int drops = 0;                     // the first this many body answers are reset ...
   std::uint64_t dropAfter = 0;       // ... after this many body bytes
   std::uint64_t bytesPerSecond = 0;  // each connection at most this fast; 0: no limit
+  std::string etag = {};             // sent as ETag when set; a Range asked with another If-Range gets
+                                     // the whole file, as HTTP says
+  std::string redirectTo = {};       // when set, every answer is a 302 to this address
 };
 
 // A loopback server with files at paths. Besides the added files it serves

@@ -21,7 +21,7 @@ TransferFailure FailureOfTransfer(int clientResult, long httpStatus, long osErro
     case CURLE_SEND_ERROR: failure.cause = FailureCause::kConnectionReset; break;
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING: failure.cause = FailureCause::kClosedEarly; break;
-    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_UNSUPPORTED_PROTOCOL: failure.cause = FailureCause::kNotWebAddress; break;
     case CURLE_URL_MALFORMAT: failure.cause = FailureCause::kNotFetchable; break;
     default:
       failure.cause = FailureCause::kOther;
@@ -49,6 +49,7 @@ std::string FailureText(const TransferFailure& failure) {
     case FailureCause::kConnectionReset: return "connection reset";
     case FailureCause::kClosedEarly: return "connection closed early";
     case FailureCause::kNotFetchable: return "not an address it can fetch";
+    case FailureCause::kNotWebAddress: return "only http and https addresses are fetched (never https to http)";
     case FailureCause::kWrongRange: return "the server sent another range than the one asked for";
     case FailureCause::kDiskFull: return "disk full";
     case FailureCause::kCannotWrite:

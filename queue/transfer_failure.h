@@ -14,6 +14,8 @@ enum class FailureCause {
   kConnectionReset,
   kClosedEarly,        // the answer ended before the file did
   kNotFetchable,       // not an address the client can fetch
+  kNotWebAddress,      // an address (or a redirect) of another scheme than http or https,
+                       // or from https to plain http
   kWrongRange,         // the server sent another range than the one asked for
   kDiskFull,
   kCannotWrite,        // another write error (`number` is the errno value)

@@ -33,12 +33,16 @@ void DailyUpdate::Start() {
   if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
-void DailyUpdate::Stop() {
+void DailyUpdate::RequestStop() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stop_ = true;
   }
   wake_.notify_all();
+}
+
+void DailyUpdate::Stop() {
+  RequestStop();
   if (thread_.joinable()) thread_.join();
 }
 

@@ -36,7 +36,10 @@ class DailyUpdate {
 
   // Starts the thread; the first look is at once.
   void Start();
-  // Breaks off an update under way and ends the thread; returns when it has ended.
+  // Tells an update under way to break off, and the thread to end, without
+  // waiting: safe from any thread, also before the extractors are stopped.
+  void RequestStop();
+  // RequestStop(), then waits until the thread has ended.
   void Stop();
 
   // Updates begun so far (for tests).

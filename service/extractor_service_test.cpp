@@ -189,15 +189,17 @@ std::string* ExtractorServiceTest::fresh_ = nullptr;
 
 TEST_F(ExtractorServiceTest, AFreshUserGetsTheCopyInTheBackgroundAndAnalysesUseIt) {
   StartService({"--update-source", mirror_.base()});
+  ASSERT_TRUE(WaitFor([this] { return ReadAll(work_ + "err.txt").find("installed the extractor") != std::string::npos; },
+                      60000))
+      << ReadAll(work_ + "err.txt");
   ExtractorStore store(OwnFolder());
-  ASSERT_TRUE(WaitFor([&store] { return store.Installed().has_value(); }, 60000)) << ReadAll(work_ + "err.txt");
+  ASSERT_TRUE(store.Installed());
   EXPECT_EQ(store.Installed()->version, "2099.01.01");
   EXPECT_EQ(AnswerTitle(), "Fresh extractor");
   EXPECT_EQ(mirror_.ReleaseRequests(), 1);
   StopService();
   const std::string log = ReadAll(work_ + "err.txt");
   EXPECT_NE(log.find("extractor 2023.03.04 " + work_ + "bin/yt-dlp (system)"), std::string::npos) << log;
-  EXPECT_NE(log.find("installed the extractor 2099.01.01"), std::string::npos) << log;
 
   // The next start within the day fetches nothing.
   StartService({"--update-source", mirror_.base()});
@@ -285,7 +287,9 @@ TEST_F(ExtractorServiceTest, AnAnalysisDuringAnUpdateUsesTheCopyThatIsThere) {
   EXPECT_EQ(AnswerTitle(), "System extractor");
   ExtractorStore store(OwnFolder());
   EXPECT_FALSE(store.Installed());
-  ASSERT_TRUE(WaitFor([&store] { return store.Installed().has_value(); }, 60000)) << ReadAll(work_ + "err.txt");
+  ASSERT_TRUE(WaitFor([this] { return ReadAll(work_ + "err.txt").find("installed the extractor") != std::string::npos; },
+                      60000))
+      << ReadAll(work_ + "err.txt");
   EXPECT_EQ(AnswerTitle("https://video.example/watch?v=2"), "Fresh extractor");
 }
 

@@ -109,7 +109,8 @@ void ExtractorStore::RemoveLeftovers(const std::string& keep, const std::string&
   }
 }
 
-InstallResult ExtractorStore::Install(std::string_view release) {
+InstallResult ExtractorStore::Install(std::string_view release, const std::atomic<bool>* stop) {
+  const auto stopping = [stop] { return stop != nullptr && stop->load(); };
   InstallResult result;
   if (!MakeDirectories(folder_.substr(0, folder_.size() - 1))) {
     result.why = ErrnoText("cannot make " + folder_);
@@ -129,8 +130,8 @@ InstallResult ExtractorStore::Install(std::string_view release) {
   const ExtractorProbe fresh = probe_(temporary);
   if (!fresh.started) {
     ::unlink(temporary.c_str());
-    result.status = InstallStatus::kDoesNotStart;
-    result.why = "the new copy " + fresh.why;
+    result.status = stopping() ? InstallStatus::kNotWritable : InstallStatus::kDoesNotStart;
+    result.why = stopping() ? std::string("stopped") : "the new copy " + fresh.why;
     return result;
   }
   result.version = fresh.version;
@@ -155,7 +156,7 @@ InstallResult ExtractorStore::Install(std::string_view release) {
     return result;
   }
   const ExtractorProbe linked = probe_(folder_ + std::string(kExtractorName));
-  if (!linked.started) {
+  if (!linked.started && !stopping()) {
     result.status = InstallStatus::kRolledBack;
     result.why = "the new copy, run through " + folder_ + std::string(kExtractorName) + ", " + linked.why;
     if (previous && PointLinkAt(previousName)) {

@@ -56,8 +56,11 @@ class ExtractorStore {
   // Installs `release` (the whole file) as the copy in use, as described
   // above, keeping the copy in use until now for a rollback and removing any
   // older ones and temporary files left by an interrupted install. Call it
-  // with the folder locked (StoreLock).
-  InstallResult Install(std::string_view release);
+  // with the folder locked (StoreLock). When `stop` (may be null) is true by
+  // the time a check of the new copy fails, the check was broken off rather
+  // than failed: before the link moved, nothing is installed (kNotWritable,
+  // "stopped"); after, the new copy, which started once already, stays.
+  InstallResult Install(std::string_view release, const std::atomic<bool>* stop = nullptr);
 
   // When the daily update last ran; nothing when never.
   std::optional<std::chrono::system_clock::time_point> LastCheck() const;

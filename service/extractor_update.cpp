@@ -66,7 +66,10 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
   }
 
   tell(UpdateStage::kInstalling);
-  const InstallResult install = store.Install(release.body);
+  const InstallResult install = store.Install(release.body, stop);
+  if (install.status != InstallStatus::kInstalled && stop != nullptr && stop->load()) {
+    return Result(UpdateStatus::kStopped, store, "stopped");
+  }
   switch (install.status) {
     case InstallStatus::kInstalled:
       return Result(UpdateStatus::kUpdated, store);

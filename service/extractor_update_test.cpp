@@ -55,11 +55,23 @@ class ExtractorUpdateTest : public testing::Test {
     EXPECT_EQ(StopFetchWorkers(10000), 0);
   }
 
-  // Installs the older release as the copy in use.
+  // Installs the older release as the copy in use (its checks answered
+  // without running it).
   void InstallOld() {
-    ExtractorStore store(folder_);
+    ExtractorStore store(folder_, [](const std::string&) {
+      ExtractorProbe probe;
+      probe.started = true;
+      probe.version = "2098.01.01";
+      return probe;
+    });
     ASSERT_EQ(store.Install(*old_).status, InstallStatus::kInstalled);
     ASSERT_EQ(store.Installed()->version, "2098.01.01");
+  }
+
+  // True when the copy in use is the older release, byte for byte.
+  bool OldInUse() const {
+    const Bytes content = ReadWholeFile(folder_ + "yt-dlp");
+    return std::string(content.begin(), content.end()) == *old_;
   }
 
   static std::string* fresh_;
@@ -189,7 +201,7 @@ TEST_F(ExtractorUpdateTest, EveryFailureLeavesTheOldCopyInUse) {
     EXPECT_EQ(result.version, "2098.01.01");
     ASSERT_TRUE(store.Installed());
     EXPECT_EQ(store.Installed()->version, "2098.01.01");
-    EXPECT_EQ(ProbeExtractor(folder_ + "yt-dlp").version, "2098.01.01");
+    EXPECT_TRUE(OldInUse());
     // Nothing half-made is left beside it.
     EXPECT_EQ(NamesIn(folder_), (std::vector<std::string>{".lock", "yt-dlp", "yt-dlp-2098.01.01"}));
   }
@@ -229,6 +241,42 @@ TEST_F(ExtractorUpdateTest, StopsWhenTold) {
   raiser.join();
   EXPECT_EQ(result.status, UpdateStatus::kStopped);
   EXPECT_FALSE(store.Installed());
+}
+
+TEST_F(ExtractorUpdateTest, ACheckBrokenOffByAStopIsNoSignOfABrokenCopy) {
+  InstallOld();
+  std::atomic<bool> stop{false};
+  int checks = 0;
+  // The check through the link is broken off: the service is stopping.
+  ExtractorStore store(folder_, [&](const std::string&) {
+    ExtractorProbe probe;
+    if (++checks == 1) {
+      probe.started = true;
+      probe.version = "2099.01.01";
+    } else {
+      stop = true;
+      probe.why = "ended by signal 9";
+    }
+    return probe;
+  });
+  const InstallResult kept = store.Install(*fresh_, &stop);
+  EXPECT_EQ(kept.status, InstallStatus::kInstalled) << kept.why;
+  EXPECT_EQ(store.Installed()->version, "2099.01.01");
+  EXPECT_EQ(NamesIn(folder_), (std::vector<std::string>{"yt-dlp", "yt-dlp-2098.01.01", "yt-dlp-2099.01.01"}));
+
+  // Broken off at the first check: nothing new is installed, nothing is left.
+  fs::remove_all(folder_);
+  InstallOld();
+  stop = false;
+  ExtractorStore stopped(folder_, [&](const std::string&) {
+    stop = true;
+    return ExtractorProbe{};
+  });
+  const InstallResult none = stopped.Install(*fresh_, &stop);
+  EXPECT_EQ(none.status, InstallStatus::kNotWritable);
+  EXPECT_EQ(none.why, "stopped");
+  EXPECT_TRUE(OldInUse());
+  EXPECT_EQ(NamesIn(folder_), (std::vector<std::string>{"yt-dlp", "yt-dlp-2098.01.01"}));
 }
 
 TEST(OwnExtractorFolder, IsTheServiceStateFolderOrTheUsersDataFolder) {

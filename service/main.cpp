@@ -123,9 +123,11 @@ int main(int argc, char** argv) {
   }
   selection.Probe();
   std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
-  std::thread stopper([&server, &stops] {
+  std::thread stopper([&server, &stops, &daily] {
     int signal = 0;
     sigwait(&stops, &signal);
+    // An update breaks off: the copy it was checking is not taken for broken.
+    daily.RequestStop();
     // Requests under way end at once, with a page saying the extractor ended.
     server.Stop();
     StopAllExtractors();

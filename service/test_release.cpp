@@ -15,6 +15,10 @@
 
 namespace {
 
+// The system's interpreter, named directly: quicker to start than one found
+// on PATH through a version manager's stand-in.
+constexpr char kPython[] = "/usr/bin/python3";
+
 std::string Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -64,7 +68,7 @@ std::string MakeFakeRelease(const FakeReleaseOptions& options) {
   RunLimits limits;
   limits.timeLimitMs = 60000;
   const RunResult made =
-      RunExtractor({"python3", "-m", "zipapp", source, "-o", archive, "-p", "/usr/bin/env python3"}, limits);
+      RunExtractor({kPython, "-m", "zipapp", source, "-o", archive, "-p", kPython}, limits);
   const Bytes bytes = ReadWholeFile(archive);
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

@@ -18,7 +18,8 @@ struct FakeReleaseOptions {
   std::size_t padding = 0;                // bytes of incompressible filler in the archive
 };
 
-// The bytes of a Python zipapp (made with python3 -m zipapp) that prints the
+// The bytes of a Python zipapp (made with python3 -m zipapp, run by
+// /usr/bin/python3; the real release names "/usr/bin/env python3") that prints the
 // version for --version and, for -J, the extractor's JSON of one video with
 // the title and the address http://127.0.0.1:9/video.mp4. Empty when
 // python3 could not make it.

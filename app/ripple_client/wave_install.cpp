@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/no_replace.h"
 #include "ripple/wave_api.h"
 
 namespace {

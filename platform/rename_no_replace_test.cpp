@@ -1,4 +1,4 @@
-#include "platform/no_replace.h"
+#include "platform/system.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -85,7 +85,7 @@ TEST(DownloadQueueSafety, FetchesOnlyWebAddresses) {
     DownloadQueue queue({{row.address, "", directory + "got.bin"}}, options);
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-    EXPECT_EQ(progress.items[0].error, kNotWeb);
+    EXPECT_EQ(FailureText(progress.items[0].failure), kNotWeb);
     EXPECT_FALSE(FileExists(directory + "got.bin"));
     EXPECT_FALSE(FileExists(directory + "got.bin.part"));
   }
@@ -119,7 +119,7 @@ TEST(DownloadQueueSafety, NeverWritesThroughALinkOrIntoAnotherQueuesPartFile) {
     row.arrange(directory);
     DownloadQueue queue({{address, "", directory + "v.mp4"}}, QuickOptions());
     const QueueProgress progress = queue.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + "v (2).mp4");
     EXPECT_TRUE(Read(progress.items[0].path) == server.Content("/f"));
     EXPECT_EQ(Read(directory + "victim"), "mine");
@@ -138,7 +138,7 @@ TEST(DownloadQueueSafety, AForgedNoteNeverMakesAFileComplete) {
             0);
   DownloadQueue queue({{address, "", directory + "v.mp4"}}, QuickOptions());
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
   EXPECT_TRUE(Read(progress.items[0].path) == server.Content("/f"));
   EXPECT_EQ(Read(directory + "v.mp4.part"), std::string(10, '\0'));
 }
@@ -177,7 +177,7 @@ TEST(DownloadQueueSafety, AFileThatChangedBetweenTwoRunsComesWholeAndNew) {
     server.Add("/f", after);
     DownloadQueue again({{address, "", directory + "v.mp4"}}, options);
     const QueueProgress progress = again.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + "v.mp4");
     EXPECT_TRUE(Read(directory + "v.mp4") == row.after) << "a mix of the two files";
     EXPECT_GE(progress.items[0].restarts, 1);
@@ -207,8 +207,8 @@ TEST(DownloadQueueSafety, TwoRunsOfTheSameTitleAtOnceTakeTwoNames) {
     });
   }
   for (std::thread& run : runs) run.join();
-  ASSERT_EQ(results[0].items[0].state, ItemState::kDone) << results[0].items[0].error;
-  ASSERT_EQ(results[1].items[0].state, ItemState::kDone) << results[1].items[0].error;
+  ASSERT_EQ(results[0].items[0].state, ItemState::kDone) << FailureText(results[0].items[0].failure);
+  ASSERT_EQ(results[1].items[0].state, ItemState::kDone) << FailureText(results[1].items[0].failure);
   EXPECT_NE(results[0].items[0].path, results[1].items[0].path);
   for (const QueueProgress& result : results) EXPECT_TRUE(Read(result.items[0].path) == server.Content("/f"));
 }
@@ -223,7 +223,7 @@ TEST(DownloadQueueSafety, ARowCannotOverrideTheTransfersOwnHeaderLines) {
                         directory + "v.mp4"}},
                       QuickOptions());
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
   EXPECT_TRUE(Read(directory + "v.mp4") == server.Content("/f"));
   for (const TestHttpServer::Request& request : server.server().requests()) {
     EXPECT_NE(RequestHeader(request, "Range"), "bytes=0-9");
@@ -258,7 +258,7 @@ TEST(DownloadQueueSafety, KeepsAnEarlierRunsCompleteFileWhenItIsTheSame) {
     item.finished = directory + "v.mp4";
     DownloadQueue again({item}, QuickOptions());
     const QueueProgress progress = again.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].kept, row.kept);
     EXPECT_EQ(progress.items[0].path, directory + (row.kept ? "v.mp4" : "v (2).mp4"));
     EXPECT_EQ(FileExists(directory + "v (2).mp4"), !row.kept);

@@ -209,8 +209,8 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
     const QueueProgress progress = queue.Run();
     ASSERT_EQ(progress.items.size(), 1u);
     const ItemProgress& item = progress.items[0];
-    EXPECT_EQ(item.state, row.state) << item.error;
-    EXPECT_EQ(item.error, row.error);
+    EXPECT_EQ(item.state, row.state) << FailureText(item.failure);
+    EXPECT_EQ(FailureText(item.failure), row.error);
     EXPECT_TRUE(progress.finished);
     if (row.state == ItemState::kDone) {
       EXPECT_EQ(item.path, directory + "out.mp4");
@@ -247,14 +247,14 @@ TEST(DownloadQueue, AFailedItemIsNamedAndTheOthersComplete) {
     const ItemProgress& item = progress.items[static_cast<std::size_t>(i - 1)];
     if (i == 3) {
       EXPECT_EQ(item.state, ItemState::kFailed);
-      EXPECT_EQ(item.error, "HTTP 404");
+      EXPECT_EQ(FailureText(item.failure), "HTTP 404");
     } else {
       EXPECT_EQ(item.state, ItemState::kDone);
       EXPECT_TRUE(Read(item.path) == server.Content("/" + std::to_string(i)));
     }
   }
   EXPECT_EQ(progress.items[5].state, ItemState::kFailed);
-  EXPECT_EQ(progress.items[5].error, "connection refused");
+  EXPECT_EQ(FailureText(progress.items[5].failure), "connection refused");
   EXPECT_FALSE(AllDone(progress));
 }
 
@@ -272,7 +272,7 @@ TEST(DownloadQueue, AStalledServerTimesOut) {
   DownloadQueue queue({{server.base() + "/slow", "", directory + "slow.mp4"}}, options);
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-  EXPECT_EQ(progress.items[0].error, "timed out");
+  EXPECT_EQ(FailureText(progress.items[0].failure), "timed out");
   EXPECT_EQ(Read(directory + "slow.mp4.part"), "abc");
 }
 
@@ -293,7 +293,7 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   DownloadQueue queue({{address, "", target}}, QuickOptions());
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-  EXPECT_EQ(progress.items[0].error, "disk full");
+  EXPECT_EQ(FailureText(progress.items[0].failure), "disk full");
   EXPECT_TRUE(progress.items[0].resumable);
   EXPECT_FALSE(FileExists(target));
   EXPECT_TRUE(FileExists(target + ".part"));
@@ -341,7 +341,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
     DownloadQueue queue({{address, "", target}}, QuickOptions(), disk);
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-    EXPECT_EQ(progress.items[0].error, "disk full");
+    EXPECT_EQ(FailureText(progress.items[0].failure), "disk full");
     EXPECT_FALSE(FileExists(target));
     EXPECT_TRUE(FileExists(target + ".part"));
     EXPECT_TRUE(FileExists(target + ".part.ranges"));
@@ -364,7 +364,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   FileServer second;
   DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   const QueueProgress progress = again.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
   EXPECT_TRUE(Read(target) == server.Content("/big"));
   // No byte that had arrived was asked for again.
   const std::vector<TestHttpServer::Request> requests = second.server().requests();
@@ -418,7 +418,7 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
     options.smallestRange = 1 << 20;  // no splitting
     DownloadQueue queue({{address, "", target}}, options);
     const QueueProgress progress = queue.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + row.completed);
     EXPECT_TRUE(Read(directory + row.completed) == content);
     std::vector<std::string> asked;
@@ -438,7 +438,7 @@ TEST(DownloadQueue, OtherErrnosAreNamedToo) {
   disk.writeError = EIO;
   DownloadQueue queue({{address, "", FreshDirectory() + "f.mp4"}}, QuickOptions(), disk);
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].error, "cannot write the file: Input/output error");
+  EXPECT_EQ(FailureText(progress.items[0].failure), "cannot write the file: Input/output error");
 }
 
 TEST(DownloadQueue, PausesResumesAndReportsProgress) {
@@ -465,7 +465,7 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   EXPECT_LT(paused.total.bytes, 512 << 10);
   queue.Resume();
   running.join();
-  EXPECT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  EXPECT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
   EXPECT_TRUE(Read(directory + "f.mp4") == server.Content("/f"));
   EXPECT_GE(server.RangeRequestCount("/f"), 2);
   EXPECT_EQ(result.total.bytes, 512 << 10);

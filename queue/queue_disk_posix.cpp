@@ -9,7 +9,7 @@
 
 #include <cerrno>
 
-#include "platform/no_replace.h"
+#include "platform/system.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -68,7 +69,7 @@ TEST(CellsOf, ShowsEachState) {
   unknown.figures = {1000, -1, 500, -1};
   ItemProgress failed = running;
   failed.state = ItemState::kFailed;
-  failed.error = "HTTP 404";
+  failed.failure = {FailureCause::kHttpStatus, 404, {}};
   failed.figures = {0, -1, 0, -1};
   ItemProgress done = running;
   done.state = ItemState::kDone;
@@ -93,6 +94,40 @@ TEST(CellsOf, ShowsEachState) {
     EXPECT_EQ(cells.timeLeft, row.cells.timeLeft);
     EXPECT_EQ(cells.state, row.cells.state);
   }
+}
+
+TEST(FailureCauseText, SaysEachCauseInChinese) {
+  struct Row {
+    const char* name;
+    TransferFailure failure;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"an error status stays as the server gave it", {FailureCause::kHttpStatus, 404, {}}, "HTTP 404"},
+      {"refused", {FailureCause::kConnectionRefused, 0, {}}, "连接被拒绝"},
+      {"no connection", {FailureCause::kCannotConnect, 0, {}}, "无法连接"},
+      {"timed out", {FailureCause::kTimedOut, 0, {}}, "连接超时"},
+      {"unknown host", {FailureCause::kHostNotFound, 0, {}}, "找不到主机"},
+      {"reset", {FailureCause::kConnectionReset, 0, {}}, "连接被重置"},
+      {"closed early", {FailureCause::kClosedEarly, 0, {}}, "连接提前关闭"},
+      {"not fetchable", {FailureCause::kNotFetchable, 0, {}}, "无法下载这个地址"},
+      {"another scheme", {FailureCause::kNotWebAddress, 0, {}}, "只下载 http 和 https 地址"},
+      {"another range", {FailureCause::kWrongRange, 0, {}}, "服务器发来的不是所请求的部分"},
+      {"disk full", WriteFailure(ENOSPC), "磁盘空间不足"},
+      {"over quota", WriteFailure(EDQUOT), "超出了磁盘配额"},
+      {"another write error", WriteFailure(EIO), "无法写入文件：读写磁盘时出错"},
+      {"cannot name", NamingFailure(EACCES), "无法命名文件：没有访问权限"},
+      {"the client's own reason", {FailureCause::kOther, 0, "SSL connect error"}, "下载出错（SSL connect error）"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FailureCauseText(row.failure), row.text);
+  }
+  EXPECT_EQ(FailureCauseText(TransferFailure{}), "");
+  ItemProgress failed;
+  failed.state = ItemState::kFailed;
+  failed.failure = WriteFailure(ENOSPC);
+  EXPECT_EQ(CellsOf(failed, false).state, "失败：磁盘空间不足");
 }
 
 TEST(QueueSummary, CountsFilesAndBytes) {

@@ -29,7 +29,7 @@ import urllib.request
 import zipapp
 
 RELEASE_BYTES = 3 << 20
-RATE = 200 << 10  # bytes a second: the download takes about 15 s
+RATE = 64 << 10  # bytes a second: the download takes about 48 s
 TRIALS = 3
 ANALYSES = 3  # per service and trial
 
@@ -119,7 +119,9 @@ def start_service(program, data, *extra):
     port = free_port()
     environment = dict(os.environ, XDG_DATA_HOME=data)
     environment.pop("POLVANE_EXTRACTOR_UPDATES", None)
-    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, *extra], env=environment,
+    # The analysed page is on loopback, which a TCP service refuses by default.
+    service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--allow-private-targets", *extra],
+                               env=environment,
                                stderr=subprocess.DEVNULL)
     for _ in range(1000):
         try:
@@ -128,6 +130,13 @@ def start_service(program, data, *extra):
         except OSError:
             time.sleep(0.01)
     raise SystemExit("the service did not start")
+
+
+def cpu_ms(pid):
+    """The process's own CPU time (user and system, its children not counted)."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
 
 
 def timed_analyses(port, base, tag, during=None):
@@ -162,11 +171,14 @@ def main():
         print("release: %.1f MB served at %d KB/s" % (len(release) / 1048576, RATE >> 10))
 
         quiet, updating = [], []
+        quiet_cpu, updating_cpu = 0.0, 0.0
         for trial in range(TRIALS):
             data = os.path.join(work, "quiet-%d" % trial)
             service, port = start_service(program, data, "--no-update")
             try:
+                start_cpu = cpu_ms(service.pid)
                 quiet += timed_analyses(port, base, "quiet%d" % trial)
+                quiet_cpu += cpu_ms(service.pid) - start_cpu
             finally:
                 service.terminate()
                 service.wait()
@@ -177,8 +189,10 @@ def main():
             try:
                 while mirror.state()[0] == begun:
                     time.sleep(0.01)
+                start_cpu = cpu_ms(service.pid)
                 updating += timed_analyses(port, base, "updating%d" % trial,
                                            during=lambda: mirror.state()[1] == ended)
+                updating_cpu += cpu_ms(service.pid) - start_cpu
                 while mirror.state()[1] == ended:
                     time.sleep(0.1)
                 link = os.path.join(data, "polvane", "extractor", "yt-dlp")
@@ -201,6 +215,8 @@ def main():
         print("during the update:  median %.0f ms (min %.0f, max %.0f) over %d"
               % (u * 1000, min(updating) * 1000, max(updating) * 1000, len(updating)))
         print("difference:         %+.1f %% (allowed +10 %%): %s" % (change, "PASS" if change <= 10 else "FAIL"))
+        print("the service's own CPU time over the analyses: %.0f ms with no update, %.0f ms during the download"
+              % (quiet_cpu, updating_cpu))
         return 0 if change <= 10 else 1
     finally:
         shutil.rmtree(work, ignore_errors=True)

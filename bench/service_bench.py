@@ -43,9 +43,10 @@ def ask(port, address):
 
 
 def start_service(program, port, *extra):
-    # The pages are served on loopback, which a TCP service refuses by default.
+    # The pages are served on loopback, which a TCP service refuses by default;
+    # --no-update: a measurement never reaches for the internet.
     service = subprocess.Popen([program, "--listen", "127.0.0.1:%d" % port, "--allow-private-targets",
-                                "--jobs", str(JOBS), *extra],
+                                "--no-update", "--jobs", str(JOBS), *extra],
                                stderr=subprocess.DEVNULL)
     for _ in range(500):
         try:

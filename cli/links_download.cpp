@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "cli/links_output.h"
+#include "cli/stop_signals.h"
 #include "exports/joined_video.h"
 #include "exports/queue_items.h"
 #include "join/join_message.h"
@@ -76,6 +77,9 @@ int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, boo
     return 1;
   }
   DownloadQueue queue(DownloadItemsFor(rows, directory), options);
+  // Ctrl-C or SIGTERM stop the queue as its Cancel does: what arrived stays,
+  // noted, for the next run.
+  StopSignals stops([&queue] { queue.Cancel(); });
   QueueProgress result;
   std::thread running([&] { result = queue.Run(); });
   if (progress != nullptr) {
@@ -91,9 +95,14 @@ int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, boo
     if (item.state == ItemState::kDone) {
       std::fprintf(out, "%s\n", item.path.c_str());
     } else {
-      std::fprintf(err, "polvane-links: %s: %s\n", item.path.c_str(),
-                   item.failure.cause == FailureCause::kNone ? StateName(item.state) : FailureText(item.failure).c_str());
+      std::fprintf(err, "polvane-links: %s: %s%s\n", item.path.c_str(),
+                   item.failure.cause == FailureCause::kNone ? StateName(item.state) : FailureText(item.failure).c_str(),
+                   item.resumable ? "" : "; what arrived could not be noted, so a next run starts it over");
     }
+  }
+  if (stops.received() != 0) {
+    std::fprintf(err, "polvane-links: stopped by %s; running the same command again fetches only what is missing\n",
+                 stops.received() == SIGINT ? "Ctrl-C" : "SIGTERM");
   }
   std::fflush(out);
   if (!AllDone(result)) {

@@ -69,10 +69,12 @@ TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
   EXPECT_NE(progress.Text().find("2/3 files, 1 failed"), std::string::npos);
   EXPECT_TRUE(Read(directory + "/视频 - 03.mp4") == server.Content("/3.mp4"));
 
+  // Run again, the complete file is kept and named, not fetched again.
   Captured out2, err2;
   EXPECT_EQ(DownloadRows({rows[0]}, directory, false, out2.file, err2.file, nullptr, options), 0);
-  EXPECT_EQ(out2.Text(), directory + "/视频 - 01 (2).mp4\n");
+  EXPECT_EQ(out2.Text(), directory + "/视频 - 01.mp4\n");
   EXPECT_EQ(err2.Text(), "");
+  EXPECT_FALSE(FileExists(directory + "/视频 - 01 (2).mp4"));
 }
 
 // The file's duration in seconds, as ffprobe reads it; -1 when it cannot.

@@ -3,13 +3,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <fstream>
 #include <sstream>
 
 #include "analysis/fake_service.h"
 #include "analysis/test_answer_page.h"
 #include "platform/system.h"
+#include "queue/range_record.h"
 #include "queue/test_file_server.h"
 #include "text/gbk_literal.h"
 
@@ -201,6 +206,63 @@ TEST(PolvaneLinks, DownloadsEveryRowWithItsHeaders) {
   EXPECT_EQ(refused.err, "polvane-links: " + directory + "/标题 - 01.mp4: HTTP 403\n");
   EXPECT_FALSE(FileExists(directory + "/标题 - 01.mp4.part"));
   rmdir(directory.c_str());
+}
+
+TEST(PolvaneLinks, SigtermKeepsWhatArrivedAndTheNextRunFetchesOnlyTheRest) {
+  const ServedFile content{DistinctBytes(1 << 20)};
+  ServedFile slow = content;
+  slow.bytesPerSecond = 256 << 10;
+  FileServer files;
+  files.Add("/v.mp4", slow);
+  FakeService service;
+  service.SetPage(AnswerPage("t", {{files.base() + "/v.mp4", ""}}));
+  const std::string directory = testing::TempDir() + "links-stop-" + std::to_string(getpid());
+  const std::string part = directory + "/t - 01.mp4.part";
+  const std::string err = directory + ".err";
+  const pid_t child = fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen(err.c_str(), "w", stderr);
+    execl(POLVANE_LINKS_PATH, POLVANE_LINKS_PATH, "--download", directory.c_str(), "--service", service.base().c_str(),
+          "v", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (ReadAll(part).size() < (64u << 10) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed instead of stopping cleanly";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(ReadAll(err).find("stopped by SIGTERM"), std::string::npos) << ReadAll(err);
+  const std::optional<RangeRecord> record =
+      ParseRangeRecord(ReadAll(part + ".ranges"), static_cast<std::int64_t>(ReadAll(part).size()));
+  ASSERT_TRUE(record) << "no note of what arrived";
+  std::vector<std::pair<std::int64_t, std::int64_t>> kept;
+  for (const NotedRange& range : record->ranges) {
+    if (range.got > 0) kept.push_back({range.start, range.start + range.got - 1});
+  }
+  ASSERT_FALSE(kept.empty());
+
+  FileServer again;
+  again.Add("/v.mp4", content);
+  service.SetPage(AnswerPage("t", {{again.base() + "/v.mp4", ""}}));
+  const ProgramRun run = RunLinks({"--download", directory, "--service", service.base(), "v"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, directory + "/t - 01.mp4\n");
+  EXPECT_TRUE(ReadAll(directory + "/t - 01.mp4") == again.Content("/v.mp4"));
+  for (const TestHttpServer::Request& request : again.server().requests()) {
+    long long first = 0, last = (1 << 20) - 1;
+    const std::string range = RequestHeader(request, "Range");
+    ASSERT_GE(std::sscanf(range.c_str(), "bytes=%lld-%lld", &first, &last), 1) << range;
+    for (const auto& [keptFirst, keptLast] : kept) {
+      EXPECT_TRUE(last < keptFirst || first > keptLast) << range << " kept " << keptFirst << "-" << keptLast;
+    }
+  }
+  std::filesystem::remove_all(directory);
+  std::remove(err.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "exports/queue_items.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "queue/file_names.h"
@@ -15,6 +17,11 @@ std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, 
     });
     DownloadItem item{row.address, row.headers, target};
     item.extensionFromType = ExtensionOfAddress(row.address).empty();
+    const Path natural = directory + name;
+    struct stat status {};
+    if (target != natural && ::lstat(natural.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+      item.finished = natural;
+    }
     items.push_back(std::move(item));
   }
   return items;

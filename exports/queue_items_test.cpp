@@ -24,6 +24,8 @@ TEST(DownloadItemsFor, NamesEveryRowAndNeverTheSameTwice) {
   const std::vector<DownloadItem> items = DownloadItemsFor(rows, directory);
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[0].target, directory + "t - 01 (2).mp4");
+  EXPECT_EQ(items[0].finished, directory + "t - 01.mp4");
+  EXPECT_EQ(items[1].finished, "");
   EXPECT_EQ(items[0].headers, "Referer: r\r\n");
   EXPECT_FALSE(items[0].extensionFromType);
   EXPECT_EQ(items[1].target, directory + "t - 02.mp4");

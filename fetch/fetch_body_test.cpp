@@ -1,7 +1,6 @@
 // FetchBody against a loopback server: what counts as a whole body, and each
 // way of giving up.
 #include "fetch/fetch_body.h"
-#include "fetch/worker_threads.h"
 
 #include <gtest/gtest.h>
 

@@ -25,9 +25,9 @@ TEST(RangePlan, TakesUpANoteOrStartsWhole) {
   };
   const std::vector<Row> rows = {
       {"no note: one range of unknown size", std::nullopt, -1, 1, {false}},
-      {"a note of two ranges, one complete", RangeRecord{.total = 300, .ranges = {{0, 99, 100}, {100, 299, 20}}}, 300, 2, {true, false}},
-      {"size unknown: never done", RangeRecord{.total = -1, .ranges = {{0, -1, 70}}}, -1, 1, {false}},
-      {"a note without ranges counts as none", RangeRecord{.total = 300, .ranges = {}}, -1, 1, {false}},
+      {"a note of two ranges, one complete", RangeRecord{.address = {}, .total = 300, .etag = {}, .lastModified = {}, .ranges = {{0, 99, 100}, {100, 299, 20}}}, 300, 2, {true, false}},
+      {"size unknown: never done", RangeRecord{.address = {}, .total = -1, .etag = {}, .lastModified = {}, .ranges = {{0, -1, 70}}}, -1, 1, {false}},
+      {"a note without ranges counts as none", RangeRecord{.address = {}, .total = 300, .etag = {}, .lastModified = {}, .ranges = {}}, -1, 1, {false}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

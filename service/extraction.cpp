@@ -63,8 +63,9 @@ std::vector<std::string> HlsSegments(const MediaItem& item, Clock::time_point de
 // The reason, naming the extractor's version when it is known.
 std::string WithVersion(std::string reason, const ExtractionSettings& settings) {
   if (settings.extractorVersion.empty()) return reason;
-  return reason + "（" + ExtractorVersionNote(settings.extractorVersion, settings.today == 0 ? Today() : settings.today) +
-         "）";
+  std::string note = ExtractorVersionNote(settings.extractorVersion, settings.today == 0 ? Today() : settings.today);
+  if (settings.noJsRuntime) note += "，缺少 JavaScript 运行环境（deno 2 或 node 20 以上），有的网站需要";
+  return reason + "（" + note + "）";
 }
 
 Extraction FromExtractorFailure(const RunResult& run, const ExtractionSettings& settings) {
@@ -107,16 +108,18 @@ bool FormatAccepted(std::string_view format) {
 std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, std::string_view utf8Address,
                                             std::string_view format) {
   const int socketTimeout = std::min(settings.timeLimitSeconds, kMaxSocketTimeoutSeconds);
-  return {settings.extractor,
-          "--no-config",
-          "--no-warnings",
-          "-J",
-          "-f",
-          std::string(format.empty() ? kBestSingleFile : format),
-          "--socket-timeout",
-          std::to_string(socketTimeout),
-          "--",
-          std::string(utf8Address)};
+  std::vector<std::string> arguments = {settings.extractor,
+                                        "--no-config",
+                                        "--no-warnings",
+                                        "-J",
+                                        "-f",
+                                        std::string(format.empty() ? kBestSingleFile : format),
+                                        "--socket-timeout",
+                                        std::to_string(socketTimeout)};
+  arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
+  arguments.push_back("--");
+  arguments.push_back(std::string(utf8Address));
+  return arguments;
 }
 
 Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,

@@ -21,6 +21,8 @@ struct ExtractionSettings {
   std::string extractorVersion;
   std::int64_t today = 0;  // days since 1970-01-01 for that judgement; 0: today
   std::string missing;     // what the machine lacks to run the extractor ("python3"), or empty
+  std::vector<std::string> extraArguments;  // before the address's "--"
+  bool noJsRuntime = false;  // it needs a JavaScript runtime and has none: failures say so
 };
 
 struct Extraction {

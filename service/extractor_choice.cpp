@@ -43,7 +43,11 @@ void ExtractorSelection::Probe() {
                    candidate.program.c_str(), candidate.origin.c_str(), candidate.probe.why.c_str());
     }
   }
+  std::optional<JsRuntime> runtime;
+  if (settings_.askRuntime) runtime = FindJsRuntime(settings_.askRuntime);
   std::lock_guard<std::mutex> lock(mutex_);
+  runtimeLooked_ = static_cast<bool>(settings_.askRuntime);
+  runtime_ = runtime;
   explicit_.reset();
   own_.reset();
   system_.reset();
@@ -60,13 +64,23 @@ void ExtractorSelection::Probe() {
   missing_ = missing;
 }
 
+ChosenExtractor ExtractorSelection::WithRuntime(ChosenExtractor chosen) const {
+  if (!NeedsJsRuntime(chosen.version)) return chosen;
+  if (runtime_) {
+    chosen.arguments = JsRuntimeArguments(*runtime_);
+  } else {
+    chosen.noJsRuntime = runtimeLooked_;
+  }
+  return chosen;
+}
+
 ChosenExtractor ExtractorSelection::Current() {
   std::optional<InstalledExtractor> installed;
   if (settings_.store != nullptr && settings_.explicitProgram.empty()) installed = settings_.store->Installed();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!settings_.explicitProgram.empty()) {
-    if (!explicit_) return {settings_.explicitProgram, "--extractor", std::string(), std::string()};
-    return {explicit_->program, explicit_->origin, explicit_->probe.version, missing_};
+    if (!explicit_) return {settings_.explicitProgram, "--extractor", std::string(), std::string(), {}, false};
+    return WithRuntime({explicit_->program, explicit_->origin, explicit_->probe.version, missing_, {}, false});
   }
   const Path file = installed ? installed->file : Path();
   if (file != ownFile_) {
@@ -84,7 +98,7 @@ ChosenExtractor ExtractorSelection::Current() {
   if (own_) candidates.push_back(*own_);
   if (system_) candidates.push_back(*system_);
   const std::optional<std::size_t> newest = NewestStarted(candidates);
-  if (!newest) return {settings_.systemProgram, "system", std::string(), missing_};
+  if (!newest) return {settings_.systemProgram, "system", std::string(), missing_, {}, false};
   const ExtractorCandidate& chosen = candidates[*newest];
-  return {chosen.program, chosen.origin, chosen.probe.version, missing_};
+  return WithRuntime({chosen.program, chosen.origin, chosen.probe.version, missing_, {}, false});
 }

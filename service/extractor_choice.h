@@ -12,6 +12,7 @@
 
 #include "service/extractor_probe.h"
 #include "service/extractor_store.h"
+#include "service/js_runtime.h"
 
 struct ExtractorCandidate {
   std::string program;  // path, or a name searched on PATH
@@ -28,6 +29,8 @@ struct ChosenExtractor {
   std::string origin;
   std::string version;  // empty when it did not start
   std::string missing;  // what this machine lacks to start a candidate ("python3"), or empty
+  std::vector<std::string> arguments;  // to add for it: the JavaScript runtime to use
+  bool noJsRuntime = false;            // it needs a JavaScript runtime and none was found
 };
 
 class ExtractorSelection {
@@ -38,12 +41,14 @@ class ExtractorSelection {
     std::string systemProgram = "yt-dlp";
     ExtractorProber probe = ProbeExtractor;
     std::FILE* log = stderr;  // where skipped candidates are named; null for nowhere
+    VersionAsker askRuntime = AskProgram;  // empty: no runtime is looked for (none is called missing)
   };
 
   explicit ExtractorSelection(Settings settings);
 
-  // Asks every candidate for its version now (a few seconds at most each)
-  // and names those that do not start on the log. Safe from any thread.
+  // Asks every candidate for its version now (a few seconds at most each),
+  // names those that do not start on the log, and looks for a JavaScript
+  // runtime. Safe from any thread.
   void Probe();
 
   // The extractor to run now. Cheap: the own copy's link is read again and a
@@ -53,6 +58,10 @@ class ExtractorSelection {
   ChosenExtractor Current();
 
  private:
+  // `chosen` with the runtime's arguments, or told that none was found,
+  // when its version needs one; mutex_ held.
+  ChosenExtractor WithRuntime(ChosenExtractor chosen) const;
+
   Settings settings_;
   std::mutex mutex_;
   std::optional<ExtractorCandidate> explicit_;
@@ -60,6 +69,8 @@ class ExtractorSelection {
   std::optional<ExtractorCandidate> own_;
   Path ownFile_;  // the file the own copy's link named when last looked at
   std::string missing_;
+  bool runtimeLooked_ = false;
+  std::optional<JsRuntime> runtime_;
 };
 
 // "python3" when the message of a program that did not start says that the

@@ -121,6 +121,7 @@ TEST_F(ExtractorSelectionTest, ChoosesByTheRules) {
     settings.store = &store;
     settings.probe = prober;
     settings.log = log_;
+    settings.askRuntime = {};
     ExtractorSelection selection(settings);
     selection.Probe();
     const ChosenExtractor chosen = selection.Current();
@@ -143,6 +144,7 @@ TEST_F(ExtractorSelectionTest, TakesACopyInstalledMeanwhileWithoutAskingIt) {
     return prober(program);
   };
   settings.log = log_;
+  settings.askRuntime = {};
   ExtractorSelection selection(settings);
   selection.Probe();
   EXPECT_EQ(selection.Current().version, "2023.03.04");
@@ -153,6 +155,39 @@ TEST_F(ExtractorSelectionTest, TakesACopyInstalledMeanwhileWithoutAskingIt) {
   EXPECT_EQ(chosen.version, "2099.01.01");
   EXPECT_EQ(chosen.origin, "own copy");
   EXPECT_EQ(asked, askedAtStart);
+}
+
+TEST_F(ExtractorSelectionTest, AReleaseThatNeedsAJavaScriptRuntimeIsToldWhichOrThatNoneIsThere) {
+  const struct {
+    const char* name;
+    std::string version;
+    std::optional<std::string> nodeSays;  // nothing: no node at all
+    std::vector<std::string> arguments;
+    bool noJsRuntime;
+  } cases[] = {
+      {"node 20 is used", "2099.01.01", "v20.20.2\n", {"--js-runtimes", "node"}, false},
+      {"node 18 does not count", "2099.01.01", "v18.20.4\n", {}, true},
+      {"none at all", "2099.01.01", std::nullopt, {}, true},
+      {"an older release needs none", "2023.03.04", std::nullopt, {}, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    TableProber prober;
+    prober.answers["yt-dlp"] = Started(row.version);
+    ExtractorSelection::Settings settings;
+    settings.probe = prober;
+    settings.log = log_;
+    settings.askRuntime = [&row](const std::vector<std::string>& command) -> std::optional<std::string> {
+      if (command[0] == "node") return row.nodeSays;
+      return std::nullopt;
+    };
+    ExtractorSelection selection(settings);
+    selection.Probe();
+    const ChosenExtractor chosen = selection.Current();
+    EXPECT_EQ(chosen.version, row.version);
+    EXPECT_EQ(chosen.arguments, row.arguments);
+    EXPECT_EQ(chosen.noJsRuntime, row.noJsRuntime);
+  }
 }
 
 }  // namespace

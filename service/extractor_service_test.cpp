@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -110,8 +111,8 @@ class ExtractorServiceTest : public testing::Test {
   std::string OwnFolder() const { return work_ + "data/polvane/extractor/"; }
 
   // Runs polvane-service with `arguments` in this test's surroundings; its
-  // pid. Standard output and error go to files.
-  pid_t Spawn(const std::vector<std::string>& arguments) {
+  // pid. Standard output and error go to the files out`tag`.txt and err`tag`.txt.
+  pid_t Spawn(const std::vector<std::string>& arguments, const std::string& tag = "") {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
       const std::string line(*entry);
@@ -135,8 +136,10 @@ class ExtractorServiceTest : public testing::Test {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, (work_ + "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, (work_ + "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string out = work_ + "out" + tag + ".txt";
+    const std::string err = work_ + "err" + tag + ".txt";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, argp[0], &actions, nullptr, argp.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -272,6 +275,33 @@ TEST_F(ExtractorServiceTest, UpdateCommandPrintsTheOldAndNewVersion) {
   EXPECT_NE(ReadAll(work_ + "out.txt").find("result: checksum-mismatch\n"), std::string::npos);
   EXPECT_NE(ReadAll(work_ + "err.txt").find("does not match its checksum"), std::string::npos);
   EXPECT_EQ(ExtractorStore(OwnFolder()).Installed()->version, "2099.01.01");
+}
+
+TEST_F(ExtractorServiceTest, TwoUpdatesAtOnceLeaveOneWholeCopy) {
+  FakeReleaseOptions large;
+  large.padding = 150000;
+  const std::string release = MakeFakeRelease(large);
+  mirror_.SetRelease(release, SumsOf(release));
+  mirror_.SetBytesPerSecond(100000);
+  const pid_t first = Spawn({"--update-extractor", "--update-source", mirror_.base()}, "1");
+  const pid_t second = Spawn({"--update-extractor", "--update-source", mirror_.base()}, "2");
+  ASSERT_GT(first, 0);
+  ASSERT_GT(second, 0);
+  int statuses[2] = {0, 0};
+  ::waitpid(first, &statuses[0], 0);
+  ::waitpid(second, &statuses[1], 0);
+  EXPECT_TRUE(WIFEXITED(statuses[0]) && WEXITSTATUS(statuses[0]) == 0) << ReadAll(work_ + "err1.txt");
+  EXPECT_TRUE(WIFEXITED(statuses[1]) && WEXITSTATUS(statuses[1]) == 0) << ReadAll(work_ + "err2.txt");
+  const std::string results = ReadAll(work_ + "out1.txt") + ReadAll(work_ + "out2.txt");
+  EXPECT_NE(results.find("result: updated\n"), std::string::npos) << results;
+  EXPECT_NE(results.find("result: current\n"), std::string::npos) << results;
+  EXPECT_EQ(mirror_.ReleaseRequests(), 1);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(OwnFolder())) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".lock", "last-check", "yt-dlp", "yt-dlp-2099.01.01"}));
+  const Bytes installed = ReadWholeFile(OwnFolder() + "yt-dlp");
+  EXPECT_TRUE(std::string(installed.begin(), installed.end()) == release);
 }
 
 TEST_F(ExtractorServiceTest, AnAnalysisDuringAnUpdateUsesTheCopyThatIsThere) {

@@ -52,6 +52,8 @@ std::string ParseService::Answer(std::string_view target) {
     extractionSettings.extractor = chosen.program;
     extractionSettings.extractorVersion = chosen.version;
     extractionSettings.missing = chosen.missing;
+    extractionSettings.extraArguments = chosen.arguments;
+    extractionSettings.noJsRuntime = chosen.noJsRuntime;
   }
   Extraction extraction = Extract(check.address, format, extractionSettings, playlists_);
   if (extraction.found && extraction.page.size() <= settings_.cacheAnswerLimit) cache_.Store(key, extraction.page);

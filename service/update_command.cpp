@@ -55,6 +55,8 @@ int RunUpdateCommand(ExtractorSelection& selection, ExtractorStore& store, const
                DescribeExtractor(after).c_str(), UpdateStatusName(result.status));
   std::fflush(out);
   const bool fine = result.status == UpdateStatus::kUpdated || result.status == UpdateStatus::kCurrent;
+  // The daily look need not come again today.
+  if (fine) store.MarkChecked();
   if (!fine) std::fprintf(errors, "polvane-service: the extractor was not updated: %s\n", result.why.c_str());
   return fine ? 0 : 1;
 }

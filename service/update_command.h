@@ -17,6 +17,7 @@ std::string DescribeExtractor(const ChosenExtractor& chosen);
 // "progress: downloading RECEIVED EXPECTED", "progress: installing"), then
 // "old: " and "new: " with DescribeExtractor of the extractor in use before and
 // after, and "result: " with UpdateStatusName. A failure's reason goes to
-// `errors`. The exit status: 0 when updated or already current, 1 otherwise.
+// `errors`. When updated or already current, the daily update counts as done
+// today. The exit status: 0 when updated or already current, 1 otherwise.
 int RunUpdateCommand(ExtractorSelection& selection, ExtractorStore& store, const UpdateSettings& settings,
                      std::FILE* out, std::FILE* errors);

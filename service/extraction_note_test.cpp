@@ -16,7 +16,7 @@ namespace {
 
 class NoPlaylists : public PlaylistSource {
  public:
-  std::optional<std::string> Fetch(const std::string&, const std::vector<std::pair<std::string, std::string>>&,
+  std::optional<std::string> Fetch(const std::string&, const HeaderFields&,
                                    int) override {
     return std::nullopt;
   }

@@ -99,31 +99,38 @@ TEST(CellsOf, ShowsEachState) {
 TEST(FailureCauseText, SaysEachCauseInChinese) {
   struct Row {
     const char* name;
-    TransferFailure failure;
+    FailureCause cause;
+    long number;  // the HTTP status or errno value
+    const char* detail;
     std::string text;
   };
   const std::vector<Row> rows = {
-      {"an error status stays as the server gave it", {FailureCause::kHttpStatus, 404, {}}, "HTTP 404"},
-      {"refused", {FailureCause::kConnectionRefused, 0, {}}, "连接被拒绝"},
-      {"no connection", {FailureCause::kCannotConnect, 0, {}}, "无法连接"},
-      {"timed out", {FailureCause::kTimedOut, 0, {}}, "连接超时"},
-      {"unknown host", {FailureCause::kHostNotFound, 0, {}}, "找不到主机"},
-      {"reset", {FailureCause::kConnectionReset, 0, {}}, "连接被重置"},
-      {"closed early", {FailureCause::kClosedEarly, 0, {}}, "连接提前关闭"},
-      {"not fetchable", {FailureCause::kNotFetchable, 0, {}}, "无法下载这个地址"},
-      {"another scheme", {FailureCause::kNotWebAddress, 0, {}}, "只下载 http 和 https 地址"},
-      {"another range", {FailureCause::kWrongRange, 0, {}}, "服务器发来的不是所请求的部分"},
-      {"disk full", WriteFailure(ENOSPC), "磁盘空间不足"},
-      {"over quota", WriteFailure(EDQUOT), "超出了磁盘配额"},
-      {"another write error", WriteFailure(EIO), "无法写入文件：读写磁盘时出错"},
-      {"cannot name", NamingFailure(EACCES), "无法命名文件：没有访问权限"},
-      {"the client's own reason", {FailureCause::kOther, 0, "SSL connect error"}, "下载出错（SSL connect error）"},
+      {"an error status stays as the server gave it", FailureCause::kHttpStatus, 404, "", "HTTP 404"},
+      {"refused", FailureCause::kConnectionRefused, 0, "", "连接被拒绝"},
+      {"no connection", FailureCause::kCannotConnect, 0, "", "无法连接"},
+      {"timed out", FailureCause::kTimedOut, 0, "", "连接超时"},
+      {"unknown host", FailureCause::kHostNotFound, 0, "", "找不到主机"},
+      {"reset", FailureCause::kConnectionReset, 0, "", "连接被重置"},
+      {"closed early", FailureCause::kClosedEarly, 0, "", "连接提前关闭"},
+      {"not fetchable", FailureCause::kNotFetchable, 0, "", "无法下载这个地址"},
+      {"another scheme", FailureCause::kNotWebAddress, 0, "", "只下载 http 和 https 地址"},
+      {"another range", FailureCause::kWrongRange, 0, "", "服务器发来的不是所请求的部分"},
+      {"disk full", FailureCause::kDiskFull, ENOSPC, "", "磁盘空间不足"},
+      {"over quota", FailureCause::kDiskFull, EDQUOT, "", "超出了磁盘配额"},
+      {"another write error", FailureCause::kCannotWrite, EIO, "", "无法写入文件：读写磁盘时出错"},
+      {"cannot name", FailureCause::kCannotName, EACCES, "", "无法命名文件：没有访问权限"},
+      {"the client's own reason", FailureCause::kOther, 0, "SSL connect error", "下载出错（SSL connect error）"},
+      {"none", FailureCause::kNone, 0, "", ""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(FailureCauseText(row.failure), row.text);
+    TransferFailure failure;
+    failure.cause = row.cause;
+    failure.number = row.number;
+    failure.detail = row.detail;
+    EXPECT_EQ(FailureCauseText(failure), row.text);
   }
-  EXPECT_EQ(FailureCauseText(TransferFailure{}), "");
+  EXPECT_EQ(WriteFailure(ENOSPC).cause, FailureCause::kDiskFull);
   ItemProgress failed;
   failed.state = ItemState::kFailed;
   failed.failure = WriteFailure(ENOSPC);

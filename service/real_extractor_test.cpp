@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "analysis/address_rows.h"
-#include "service/media_site.h"
+#include "service/test_media_site.h"
 #include "service/parse_service.h"
 #include "service/service_server.h"
 

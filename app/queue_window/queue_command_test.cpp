@@ -1,4 +1,4 @@
-#include "app/queue/queue_command.h"
+#include "app/queue_window/queue_command.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "app/queue/queue_window.h"
+#include "app/queue_window/queue_window.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "app/queue/queue_cells.h"
+#include "app/queue_window/queue_cells.h"
 #include "join/join_test_tools.h"
 #include "queue/test_file_server.h"
 #include "text/gbk_literal.h"

@@ -1,4 +1,4 @@
-#include "app/queue/queue_command.h"
+#include "app/queue_window/queue_command.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "app/queue/queue_cells.h"
+#include "app/queue_window/queue_cells.h"
 
 #include <algorithm>
 

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -16,30 +17,10 @@
 
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
 
 namespace {
-
-// A fresh directory for one test, ending in "/".
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-queue-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Waits until `condition` holds, at most 30 seconds; true when it did.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Options that retry at once, for tests.
 QueueOptions QuickOptions() {
@@ -204,7 +185,7 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
     SCOPED_TRACE(row.name);
     FileServer server;
     const std::string address = server.Add("/f", row.file);
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("queue");
     DownloadQueue queue({{address, row.headers, directory + "out.mp4"}}, QuickOptions());
     const QueueProgress progress = queue.Run();
     ASSERT_EQ(progress.items.size(), 1u);
@@ -214,7 +195,7 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
     EXPECT_TRUE(progress.finished);
     if (row.state == ItemState::kDone) {
       EXPECT_EQ(item.path, directory + "out.mp4");
-      EXPECT_TRUE(Read(item.path) == server.Content("/f"));
+      EXPECT_TRUE(Content(item.path) == server.Content("/f"));
       EXPECT_FALSE(FileExists(item.path + ".part"));
       EXPECT_FALSE(FileExists(item.path + ".part.ranges"));
       EXPECT_EQ(item.figures.bytes, static_cast<std::int64_t>(server.Content("/f").size()));
@@ -230,7 +211,7 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
 TEST(DownloadQueue, AFailedItemIsNamedAndTheOthersComplete) {
   FileServer server;
   std::vector<DownloadItem> items;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   for (int i = 1; i <= 5; ++i) {
     ServedFile file{DistinctBytes(static_cast<std::size_t>(50000 * i))};
     if (i == 3) file.status = 404;
@@ -250,7 +231,7 @@ TEST(DownloadQueue, AFailedItemIsNamedAndTheOthersComplete) {
       EXPECT_EQ(FailureText(item.failure), "HTTP 404");
     } else {
       EXPECT_EQ(item.state, ItemState::kDone);
-      EXPECT_TRUE(Read(item.path) == server.Content("/" + std::to_string(i)));
+      EXPECT_TRUE(Content(item.path) == server.Content("/" + std::to_string(i)));
     }
   }
   EXPECT_EQ(progress.items[5].state, ItemState::kFailed);
@@ -268,19 +249,19 @@ TEST(DownloadQueue, AStalledServerTimesOut) {
   QueueOptions options = QuickOptions();
   options.stallSeconds = 1;
   options.tries = 1;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   DownloadQueue queue({{server.base() + "/slow", "", directory + "slow.mp4"}}, options);
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
   EXPECT_EQ(FailureText(progress.items[0].failure), "timed out");
-  EXPECT_EQ(Read(directory + "slow.mp4.part"), "abc");
+  EXPECT_EQ(Content(directory + "slow.mp4.part"), "abc");
 }
 
 // A real file system that fills up: a 1 MiB tmpfs, mounted in a mount
 // namespace of this test process alone (as root; skipped where that is not
 // allowed).
 TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=1m") != 0) {
@@ -300,7 +281,7 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   EXPECT_GT(progress.items[0].figures.bytes, 0);
   // The note survived the full disk and says what arrived.
   const std::optional<RangeRecord> record =
-      ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+      ParseRangeRecord(Content(target + ".part.ranges"), static_cast<std::int64_t>(Content(target + ".part").size()));
   ASSERT_TRUE(record);
   std::vector<std::pair<std::int64_t, std::int64_t>> kept;
   std::int64_t noted = 0;
@@ -315,7 +296,7 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   FileServer second;
   DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   EXPECT_EQ(again.Run().items[0].state, ItemState::kDone);
-  EXPECT_TRUE(Read(target) == server.Content("/big"));
+  EXPECT_TRUE(Content(target) == server.Content("/big"));
   for (const TestHttpServer::Request& request : second.server().requests()) {
     long long first = 0, last = (3 << 20) - 1;
     const std::string range = RequestHeader(request, "Range");
@@ -331,7 +312,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   FileServer server;
   ServedFile served{DistinctBytes(2 << 20)};
   const std::string address = server.Add("/big", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   const Path target = directory + "big.mp4";
   std::int64_t arrived = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> kept;  // first and last byte of what arrived
@@ -347,7 +328,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
     EXPECT_TRUE(FileExists(target + ".part.ranges"));
     arrived = progress.items[0].figures.bytes;
     const std::optional<RangeRecord> record =
-        ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+        ParseRangeRecord(Content(target + ".part.ranges"), static_cast<std::int64_t>(Content(target + ".part").size()));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->total, 2 << 20);
     EXPECT_EQ(record->address, address);
@@ -365,7 +346,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   const QueueProgress progress = again.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
-  EXPECT_TRUE(Read(target) == server.Content("/big"));
+  EXPECT_TRUE(Content(target) == server.Content("/big"));
   // No byte that had arrived was asked for again.
   const std::vector<TestHttpServer::Request> requests = second.server().requests();
   EXPECT_FALSE(requests.empty());
@@ -410,7 +391,7 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
     SCOPED_TRACE(row.name);
     FileServer server;
     const std::string address = server.Add("/f", {content});
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("queue");
     const Path target = directory + "f.mp4";
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part", part), 0);
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part.ranges", row.record(address)), 0);
@@ -420,7 +401,7 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + row.completed);
-    EXPECT_TRUE(Read(directory + row.completed) == content);
+    EXPECT_TRUE(Content(directory + row.completed) == content);
     std::vector<std::string> asked;
     for (const TestHttpServer::Request& request : server.server().requests()) {
       asked.push_back(RequestHeader(request, "Range"));
@@ -436,7 +417,7 @@ TEST(DownloadQueue, OtherErrnosAreNamedToo) {
   FaultyQueueDisk disk;
   disk.writeFailsAfter = 0;
   disk.writeError = EIO;
-  DownloadQueue queue({{address, "", FreshDirectory() + "f.mp4"}}, QuickOptions(), disk);
+  DownloadQueue queue({{address, "", FreshDirectory("queue") + "f.mp4"}}, QuickOptions(), disk);
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(FailureText(progress.items[0].failure), "cannot write the file: Input/output error");
 }
@@ -446,7 +427,7 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   ServedFile served{DistinctBytes(512 << 10)};
   served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   QueueOptions options = QuickOptions();
   options.connections = 1;
   DownloadQueue queue({{address, "", directory + "f.mp4"}}, options);
@@ -466,7 +447,7 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   queue.Resume();
   running.join();
   EXPECT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
-  EXPECT_TRUE(Read(directory + "f.mp4") == server.Content("/f"));
+  EXPECT_TRUE(Content(directory + "f.mp4") == server.Content("/f"));
   EXPECT_GE(server.RangeRequestCount("/f"), 2);
   EXPECT_EQ(result.total.bytes, 512 << 10);
   EXPECT_EQ(result.total.secondsLeft, 0);
@@ -477,7 +458,7 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
   ServedFile served{DistinctBytes(1 << 20)};
   served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   DownloadQueue queue({{address, "", directory + "f.mp4"}, {address, "", directory + "g.mp4"}}, QuickOptions());
   QueueProgress result;
   std::thread running([&] { result = queue.Run(); });
@@ -491,7 +472,7 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
   EXPECT_FALSE(FileExists(directory + "f.mp4"));
   EXPECT_TRUE(FileExists(directory + "f.mp4.part"));
   const std::optional<RangeRecord> record = ParseRangeRecord(
-      Read(directory + "f.mp4.part.ranges"), static_cast<std::int64_t>(Read(directory + "f.mp4.part").size()));
+      Content(directory + "f.mp4.part.ranges"), static_cast<std::int64_t>(Content(directory + "f.mp4.part").size()));
   ASSERT_TRUE(record);
   std::int64_t noted = 0;
   for (const NotedRange& range : record->ranges) noted += range.got;
@@ -501,16 +482,16 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
 TEST(DownloadQueue, NeverReplacesAFile) {
   FileServer server;
   const std::string address = server.Add("/f", {DistinctBytes(1000)});
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   ASSERT_TRUE(WriteWholeFile(directory + "same.mp4", Bytes{'o', 'l', 'd'}));
   DownloadQueue queue({{address, "", directory + "same.mp4"}, {address, "", directory + "same.mp4"}},
                       QuickOptions());
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(Read(directory + "same.mp4"), "old");
+  EXPECT_EQ(Content(directory + "same.mp4"), "old");
   std::vector<Path> paths = {progress.items[0].path, progress.items[1].path};
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<Path>{directory + "same (2).mp4", directory + "same (3).mp4"}));
-  for (const Path& path : paths) EXPECT_TRUE(Read(path) == server.Content("/f"));
+  for (const Path& path : paths) EXPECT_TRUE(Content(path) == server.Content("/f"));
 }
 
 TEST(DownloadQueue, TakesTheExtensionTheAnswerNames) {
@@ -518,7 +499,7 @@ TEST(DownloadQueue, TakesTheExtensionTheAnswerNames) {
   ServedFile served{DistinctBytes(1000)};
   served.contentType = "video/x-flv";
   const std::string address = server.Add("/get", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   DownloadItem item{address, "", directory + "v - 01.mp4"};
   item.extensionFromType = true;
   DownloadQueue queue({item}, QuickOptions());

@@ -18,26 +18,11 @@
 #include "app/queue_window/queue_cells.h"
 #include "join/join_test_tools.h"
 #include "queue/test_file_server.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for_events.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-queue-window-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-// Lets the window work until `condition` holds, at most 30 seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 QueueOptions QuickOptions() {
   QueueOptions options;
@@ -156,7 +141,7 @@ TEST(QueueWindow, ShowsEveryFileUntilTheQueueEnds) {
   guarded.referer = "http://page/";
   ServedFile gone;
   gone.status = 404;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   std::vector<DownloadItem> items = {
       {server.Add("/1.mp4", guarded), "Referer: http://page/\r\n", directory + "视频 - 01.mp4"},
       {server.Add("/2.mp4", gone), "", directory + "视频 - 02.mp4"},
@@ -185,7 +170,7 @@ TEST(QueueWindow, PausesResumesAndCancels) {
   FileServer server;
   ServedFile slow{DistinctBytes(1 << 20)};
   slow.bytesPerSecond = 512 << 10;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   QueueOptions options = QuickOptions();
   options.rangesPerItem = 1;
   QueueWindow window({{server.Add("/a.mp4", slow), "", directory + "a.mp4"}}, options);
@@ -223,7 +208,7 @@ std::vector<DownloadItem> VideoParts(FileServer& server, const Path& directory, 
 
 TEST(QueueWindow, JoinsThePartsOnceAllArrivedWhenAskedTo) {
   FileServer server;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   std::vector<DownloadItem> items = VideoParts(server, directory, false);
   ASSERT_EQ(items.size(), 2u);
   QueueWindow window(items, QuickOptions());
@@ -242,7 +227,7 @@ TEST(QueueWindow, JoinsThePartsOnceAllArrivedWhenAskedTo) {
 
 TEST(QueueWindow, TickedAfterTheDownloadsTheBoxStillJoins) {
   FileServer server;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   QueueWindow window(VideoParts(server, directory, false), QuickOptions());
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
   EXPECT_FALSE(window.JoinOutcome().has_value());
@@ -254,7 +239,7 @@ TEST(QueueWindow, TickedAfterTheDownloadsTheBoxStillJoins) {
 
 TEST(QueueWindow, NoJoinWhenAPartFailed) {
   FileServer server;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   QueueWindow window(VideoParts(server, directory, true), QuickOptions());
   window.joinBox()->setChecked(true);
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));

@@ -1,12 +1,20 @@
 #include "service/extractor_probe.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "service/extractor_run.h"
 #include "service/extractor_version.h"
 
 namespace {
+
+// A file just written may be "busy" for a moment: another thread's child,
+// forked before it could close its copy of the writing descriptor on exec,
+// still holds it. Starting it again shortly after works.
+constexpr int kBusyTries = 50;
+constexpr auto kBusyPause = std::chrono::milliseconds(20);
 
 ExtractorProbe NotStarted(std::string why, const std::string& lastLine) {
   ExtractorProbe probe;
@@ -20,7 +28,11 @@ ExtractorProbe ProbeExtractor(const std::string& program) {
   RunLimits limits;
   limits.timeLimitMs = kProbeTimeLimitMs;
   limits.maxOutputBytes = 4096;
-  const RunResult run = RunExtractor({program, "--version"}, limits);
+  RunResult run = RunExtractor({program, "--version"}, limits);
+  for (int tries = 1; run.status == RunStatus::kNotStarted && run.error == ETXTBSY && tries < kBusyTries; ++tries) {
+    std::this_thread::sleep_for(kBusyPause);
+    run = RunExtractor({program, "--version"}, limits);
+  }
   switch (run.status) {
     case RunStatus::kNotStarted: {
       ExtractorProbe probe = NotStarted(std::string("cannot be started: ") + std::strerror(run.error), "");

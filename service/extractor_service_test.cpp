@@ -269,6 +269,27 @@ TEST_F(ExtractorServiceTest, UpdateCommandPrintsTheOldAndNewVersion) {
   EXPECT_EQ(ExtractorStore(OwnFolder()).Installed()->version, "2099.01.01");
 }
 
+TEST_F(ExtractorServiceTest, AStopWhileItAsksTheExtractorsForTheirVersionsCutsThatShort) {
+  const std::string asked = work_ + "asked";
+  const std::string answered = work_ + "answered";
+  std::ofstream(work_ + "bin/yt-dlp") << "#!/bin/sh\n"
+                                     << "touch '" << asked << "'\n"
+                                     << "sleep 30\n"
+                                     << "touch '" << answered << "'\n"
+                                     << "echo 2023.03.04\n";
+  port_ = FreePort();
+  service_ = Spawn({"--listen", "127.0.0.1:" + std::to_string(port_), "--no-update"});
+  ASSERT_GT(service_, 0);
+  ASSERT_TRUE(WaitFor([&asked] { return fs::exists(asked); }, 20000)) << ReadAll(work_ + "err.txt");
+  ::kill(service_, SIGTERM);
+  int status = 0;
+  ::waitpid(service_, &status, 0);
+  service_ = -1;
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  // The question was broken off, not waited for.
+  EXPECT_FALSE(fs::exists(answered));
+}
+
 TEST_F(ExtractorServiceTest, TwoUpdatesAtOnceLeaveOneWholeCopy) {
   FakeReleaseOptions large;
   large.padding = 150000;

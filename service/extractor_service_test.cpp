@@ -280,7 +280,7 @@ TEST_F(ExtractorServiceTest, AStopWhileItAsksTheExtractorsForTheirVersionsCutsTh
   port_ = FreePort();
   service_ = Spawn({"--listen", "127.0.0.1:" + std::to_string(port_), "--no-update"});
   ASSERT_GT(service_, 0);
-  ASSERT_TRUE(WaitFor([&asked] { return fs::exists(asked); }, 20000)) << ReadAll(work_ + "err.txt");
+  ASSERT_TRUE(WaitFor([&asked] { return fs::exists(asked); }, std::chrono::seconds(20))) << ReadAll(work_ + "err.txt");
   ::kill(service_, SIGTERM);
   int status = 0;
   ::waitpid(service_, &status, 0);

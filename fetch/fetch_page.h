@@ -28,7 +28,7 @@ struct FetchOptions {
   Text* responseCookies = nullptr;     // out, filled only when given
   std::optional<bool> allowRedirects;  // default true
   std::int64_t bodyLimit = kDefaultBodyLimit;  // bytes; a larger body fails the request
-  std::string* failure = nullptr;      // out, when given: why the request failed, in
+  std::string* error = nullptr;        // out, when given: why the request failed, in
                                        // English; empty when an answer arrived whole
 };
 

@@ -96,7 +96,7 @@ class Joiner {
     if (result.status != JoinStatus::kJoined) return result;
     if (HeaderStatesDuration(input.muxer()) && in->duration != AV_NOPTS_VALUE &&
         reached + kCutOffSlack < in->duration) {
-      return JoinResult{JoinStatus::kRefused, input.path(), Utf8ToAnsi("文件不完整，可能没有下载完")};
+      return JoinResult{JoinStatus::kRefused, input.path(), Utf8ToGbk("文件不完整，可能没有下载完")};
     }
     // The next part starts where the longest stream ended, so all stay in step.
     for (Stream& stream : streams_) {
@@ -208,7 +208,7 @@ class Joiner {
     if (code < 0 && -code < 4096) {
       return JoinResult{JoinStatus::kUnreadable, path, ErrorReason(-code)};
     }
-    return JoinResult{JoinStatus::kRefused, path, Utf8ToAnsi("文件不完整或已损坏")};
+    return JoinResult{JoinStatus::kRefused, path, Utf8ToGbk("文件不完整或已损坏")};
   }
 
   JoinOutput& output_;
@@ -226,7 +226,7 @@ JoinResult JoinFiles(std::span<const Path> parts, const Path& output, JoinProgre
                      JoinOutputRule rule) {
   // Problems are reported through the result; FFmpeg's own log stays quiet.
   av_log_set_level(AV_LOG_QUIET);
-  if (parts.empty()) return JoinResult{JoinStatus::kRefused, Path(), Utf8ToAnsi("没有要合并的文件")};
+  if (parts.empty()) return JoinResult{JoinStatus::kRefused, Path(), Utf8ToGbk("没有要合并的文件")};
 
   // Every part is examined before anything is written, one at a time, so that
   // only one part's buffers are held at once.

@@ -114,7 +114,7 @@ std::unique_ptr<JoinInput> JoinInput::Open(const Path& path, const std::atomic<b
     return nullptr;
   }
   if (!S_ISREG(status.st_mode)) {
-    failure = JoinResult{JoinStatus::kUnreadable, path, Utf8ToAnsi("这不是一个普通文件")};
+    failure = JoinResult{JoinStatus::kUnreadable, path, Utf8ToGbk("这不是一个普通文件")};
     return nullptr;
   }
   ::fcntl(input->fd_, F_SETFL, ::fcntl(input->fd_, F_GETFL) & ~O_NONBLOCK);

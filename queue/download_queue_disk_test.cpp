@@ -14,20 +14,10 @@
 
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "queue/transfer_failure.h"
+#include "testing/test_folder.h"
 
 namespace {
-
-// A fresh directory for one test, ending in "/".
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-queue-disk-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // Options that retry at once, for tests.
 QueueOptions QuickOptions() {
@@ -78,7 +68,7 @@ class FaultyQueueDisk : public QueueDisk {
 // namespace of this test process alone (as root; skipped where that is not
 // allowed).
 TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-disk");
   if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0 ||
       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
       ::mount("tmpfs", directory.c_str(), "tmpfs", 0, "size=1m") != 0) {
@@ -91,14 +81,14 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   DownloadQueue queue({{address, "", target}}, QuickOptions());
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-  EXPECT_EQ(progress.items[0].error, "disk full");
+  EXPECT_EQ(FailureText(progress.items[0].failure), "disk full");
   EXPECT_TRUE(progress.items[0].resumable);
   EXPECT_FALSE(FileExists(target));
   EXPECT_TRUE(FileExists(target + ".part"));
   EXPECT_GT(progress.items[0].figures.bytes, 0);
   // The note survived the full disk and says what arrived.
   const std::optional<RangeRecord> record =
-      ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+      ParseRangeRecord(Content(target + ".part.ranges"), static_cast<std::int64_t>(Content(target + ".part").size()));
   ASSERT_TRUE(record);
   std::vector<std::pair<std::int64_t, std::int64_t>> kept;
   std::int64_t noted = 0;
@@ -113,7 +103,7 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   FileServer second;
   DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   EXPECT_EQ(again.Run().items[0].state, ItemState::kDone);
-  EXPECT_TRUE(Read(target) == server.Content("/big"));
+  EXPECT_TRUE(Content(target) == server.Content("/big"));
   for (const TestHttpServer::Request& request : second.server().requests()) {
     long long first = 0, last = (3 << 20) - 1;
     const std::string range = RequestHeader(request, "Range");
@@ -129,7 +119,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   FileServer server;
   ServedFile served{DistinctBytes(2 << 20)};
   const std::string address = server.Add("/big", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-disk");
   const Path target = directory + "big.mp4";
   std::int64_t arrived = 0;
   std::vector<std::pair<std::int64_t, std::int64_t>> kept;  // first and last byte of what arrived
@@ -139,13 +129,13 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
     DownloadQueue queue({{address, "", target}}, QuickOptions(), disk);
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-    EXPECT_EQ(progress.items[0].error, "disk full");
+    EXPECT_EQ(FailureText(progress.items[0].failure), "disk full");
     EXPECT_FALSE(FileExists(target));
     EXPECT_TRUE(FileExists(target + ".part"));
     EXPECT_TRUE(FileExists(target + ".part.ranges"));
     arrived = progress.items[0].figures.bytes;
     const std::optional<RangeRecord> record =
-        ParseRangeRecord(Read(target + ".part.ranges"), static_cast<std::int64_t>(Read(target + ".part").size()));
+        ParseRangeRecord(Content(target + ".part.ranges"), static_cast<std::int64_t>(Content(target + ".part").size()));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->total, 2 << 20);
     EXPECT_EQ(record->address, address);
@@ -162,8 +152,8 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   FileServer second;
   DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
   const QueueProgress progress = again.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
-  EXPECT_TRUE(Read(target) == server.Content("/big"));
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+  EXPECT_TRUE(Content(target) == server.Content("/big"));
   // No byte that had arrived was asked for again.
   const std::vector<TestHttpServer::Request> requests = second.server().requests();
   EXPECT_FALSE(requests.empty());
@@ -208,7 +198,7 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
     SCOPED_TRACE(row.name);
     FileServer server;
     const std::string address = server.Add("/f", {content});
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("queue-disk");
     const Path target = directory + "f.mp4";
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part", part), 0);
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part.ranges", row.record(address)), 0);
@@ -216,9 +206,9 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
     options.smallestRange = 1 << 20;  // no splitting
     DownloadQueue queue({{address, "", target}}, options);
     const QueueProgress progress = queue.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + row.completed);
-    EXPECT_TRUE(Read(directory + row.completed) == content);
+    EXPECT_TRUE(Content(directory + row.completed) == content);
     std::vector<std::string> asked;
     for (const TestHttpServer::Request& request : server.server().requests()) {
       asked.push_back(RequestHeader(request, "Range"));
@@ -234,9 +224,9 @@ TEST(DownloadQueue, OtherErrnosAreNamedToo) {
   FaultyQueueDisk disk;
   disk.writeFailsAfter = 0;
   disk.writeError = EIO;
-  DownloadQueue queue({{address, "", FreshDirectory() + "f.mp4"}}, QuickOptions(), disk);
+  DownloadQueue queue({{address, "", FreshDirectory("queue-disk") + "f.mp4"}}, QuickOptions(), disk);
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].error, "cannot write the file: Input/output error");
+  EXPECT_EQ(FailureText(progress.items[0].failure), "cannot write the file: Input/output error");
 }
 
 }  // namespace

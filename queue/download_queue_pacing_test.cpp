@@ -10,23 +10,12 @@
 #include <thread>
 
 #include "queue/test_file_server.h"
+#include "queue/transfer_failure.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
 
 namespace {
 
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-pacing-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 TEST(DownloadQueuePacing, KeepsToItsConnectionAndRangeLimits) {
   const struct {
@@ -47,7 +36,7 @@ TEST(DownloadQueuePacing, KeepsToItsConnectionAndRangeLimits) {
     ServedFile served{DistinctBytes(4 << 20)};
     served.holdAfter = 64 << 10;
     std::vector<DownloadItem> items;
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("pacing");
     for (int i = 0; i < row.items; ++i) {
       items.push_back({server.Add("/" + std::to_string(i), served), "", directory + std::to_string(i) + ".bin"});
     }
@@ -79,9 +68,9 @@ TEST(DownloadQueuePacing, WaitsLongerBeforeEachRetry) {
   QueueOptions options;
   options.firstRetryDelayMs = 150;
   options.longestRetryDelayMs = 300;
-  DownloadQueue queue({{address, "", FreshDirectory() + "f.bin"}}, options);
+  DownloadQueue queue({{address, "", FreshDirectory("pacing") + "f.bin"}}, options);
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
   const std::vector<TestHttpServer::Request> requests = server.server().requests();
   ASSERT_EQ(requests.size(), 4u);
   // Never sooner than the back-off: 150 ms, then doubled, then at the longest.
@@ -103,7 +92,7 @@ TEST(DownloadQueuePacing, ReportsTheSpeedWhileBytesArrive) {
   QueueOptions options;
   options.rangesPerItem = 1;
   options.stallSeconds = 3600;
-  DownloadQueue queue({{address, "", FreshDirectory() + "f.bin"}}, options);
+  DownloadQueue queue({{address, "", FreshDirectory("pacing") + "f.bin"}}, options);
   std::thread running([&queue] { queue.Run(); });
   EXPECT_TRUE(WaitFor([&queue] {
     const QueueProgress progress = queue.Progress();

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -13,30 +14,10 @@
 
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
 
 namespace {
-
-// A fresh directory for one test, ending in "/".
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-queue-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Waits until `condition` holds, at most 30 seconds; true when it did.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 // Options that retry at once, for tests.
 QueueOptions QuickOptions() {
@@ -172,17 +153,17 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
     SCOPED_TRACE(row.name);
     FileServer server;
     const std::string address = server.Add("/f", row.file);
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("queue");
     DownloadQueue queue({{address, row.headers, directory + "out.mp4"}}, QuickOptions());
     const QueueProgress progress = queue.Run();
     ASSERT_EQ(progress.items.size(), 1u);
     const ItemProgress& item = progress.items[0];
-    EXPECT_EQ(item.state, row.state) << item.error;
-    EXPECT_EQ(item.error, row.error);
+    EXPECT_EQ(item.state, row.state) << FailureText(item.failure);
+    EXPECT_EQ(FailureText(item.failure), row.error);
     EXPECT_TRUE(progress.finished);
     if (row.state == ItemState::kDone) {
       EXPECT_EQ(item.path, directory + "out.mp4");
-      EXPECT_TRUE(Read(item.path) == server.Content("/f"));
+      EXPECT_TRUE(Content(item.path) == server.Content("/f"));
       EXPECT_FALSE(FileExists(item.path + ".part"));
       EXPECT_FALSE(FileExists(item.path + ".part.ranges"));
       EXPECT_EQ(item.figures.bytes, static_cast<std::int64_t>(server.Content("/f").size()));
@@ -198,7 +179,7 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
 TEST(DownloadQueue, AFailedItemIsNamedAndTheOthersComplete) {
   FileServer server;
   std::vector<DownloadItem> items;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   for (int i = 1; i <= 5; ++i) {
     ServedFile file{DistinctBytes(static_cast<std::size_t>(50000 * i))};
     if (i == 3) file.status = 404;
@@ -215,14 +196,14 @@ TEST(DownloadQueue, AFailedItemIsNamedAndTheOthersComplete) {
     const ItemProgress& item = progress.items[static_cast<std::size_t>(i - 1)];
     if (i == 3) {
       EXPECT_EQ(item.state, ItemState::kFailed);
-      EXPECT_EQ(item.error, "HTTP 404");
+      EXPECT_EQ(FailureText(item.failure), "HTTP 404");
     } else {
       EXPECT_EQ(item.state, ItemState::kDone);
-      EXPECT_TRUE(Read(item.path) == server.Content("/" + std::to_string(i)));
+      EXPECT_TRUE(Content(item.path) == server.Content("/" + std::to_string(i)));
     }
   }
   EXPECT_EQ(progress.items[5].state, ItemState::kFailed);
-  EXPECT_EQ(progress.items[5].error, "connection refused");
+  EXPECT_EQ(FailureText(progress.items[5].failure), "connection refused");
   EXPECT_FALSE(AllDone(progress));
 }
 
@@ -236,12 +217,12 @@ TEST(DownloadQueue, AStalledServerTimesOut) {
   QueueOptions options = QuickOptions();
   options.stallSeconds = 1;
   options.tries = 1;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   DownloadQueue queue({{server.base() + "/slow", "", directory + "slow.mp4"}}, options);
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-  EXPECT_EQ(progress.items[0].error, "timed out");
-  EXPECT_EQ(Read(directory + "slow.mp4.part"), "abc");
+  EXPECT_EQ(FailureText(progress.items[0].failure), "timed out");
+  EXPECT_EQ(Content(directory + "slow.mp4.part"), "abc");
 }
 
 TEST(DownloadQueue, PausesResumesAndReportsProgress) {
@@ -249,7 +230,7 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   ServedFile served{DistinctBytes(512 << 10)};
   served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   QueueOptions options = QuickOptions();
   options.connections = 1;
   DownloadQueue queue({{address, "", directory + "f.mp4"}}, options);
@@ -268,8 +249,8 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   EXPECT_LT(paused.total.bytes, 512 << 10);
   queue.Resume();
   running.join();
-  EXPECT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
-  EXPECT_TRUE(Read(directory + "f.mp4") == server.Content("/f"));
+  EXPECT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
+  EXPECT_TRUE(Content(directory + "f.mp4") == server.Content("/f"));
   EXPECT_GE(server.RangeRequestCount("/f"), 2);
   EXPECT_EQ(result.total.bytes, 512 << 10);
   EXPECT_EQ(result.total.secondsLeft, 0);
@@ -280,7 +261,7 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
   ServedFile served{DistinctBytes(1 << 20)};
   served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   DownloadQueue queue({{address, "", directory + "f.mp4"}, {address, "", directory + "g.mp4"}}, QuickOptions());
   QueueProgress result;
   std::thread running([&] { result = queue.Run(); });
@@ -294,7 +275,7 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
   EXPECT_FALSE(FileExists(directory + "f.mp4"));
   EXPECT_TRUE(FileExists(directory + "f.mp4.part"));
   const std::optional<RangeRecord> record = ParseRangeRecord(
-      Read(directory + "f.mp4.part.ranges"), static_cast<std::int64_t>(Read(directory + "f.mp4.part").size()));
+      Content(directory + "f.mp4.part.ranges"), static_cast<std::int64_t>(Content(directory + "f.mp4.part").size()));
   ASSERT_TRUE(record);
   std::int64_t noted = 0;
   for (const NotedRange& range : record->ranges) noted += range.got;
@@ -304,16 +285,16 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
 TEST(DownloadQueue, NeverReplacesAFile) {
   FileServer server;
   const std::string address = server.Add("/f", {DistinctBytes(1000)});
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   ASSERT_TRUE(WriteWholeFile(directory + "same.mp4", Bytes{'o', 'l', 'd'}));
   DownloadQueue queue({{address, "", directory + "same.mp4"}, {address, "", directory + "same.mp4"}},
                       QuickOptions());
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(Read(directory + "same.mp4"), "old");
+  EXPECT_EQ(Content(directory + "same.mp4"), "old");
   std::vector<Path> paths = {progress.items[0].path, progress.items[1].path};
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<Path>{directory + "same (2).mp4", directory + "same (3).mp4"}));
-  for (const Path& path : paths) EXPECT_TRUE(Read(path) == server.Content("/f"));
+  for (const Path& path : paths) EXPECT_TRUE(Content(path) == server.Content("/f"));
 }
 
 TEST(DownloadQueue, TakesTheExtensionTheAnswerNames) {
@@ -321,7 +302,7 @@ TEST(DownloadQueue, TakesTheExtensionTheAnswerNames) {
   ServedFile served{DistinctBytes(1000)};
   served.contentType = "video/x-flv";
   const std::string address = server.Add("/get", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue");
   DownloadItem item{address, "", directory + "v - 01.mp4"};
   item.extensionFromType = true;
   DownloadQueue queue({item}, QuickOptions());

@@ -4,10 +4,10 @@
 #include "text/bytes.h"
 
 Text FetchAnswerPage(std::string_view typedAddress, std::string_view queryPrefix,
-                     std::optional<int> timeLimitSeconds, std::string* failure) {
+                     std::optional<int> timeLimitSeconds, std::string* error) {
   Text query = QueryAddress(typedAddress, queryPrefix);
   FetchOptions options;
   options.timeLimit = timeLimitSeconds;
-  options.failure = failure;
+  options.error = error;
   return BytesToText(FetchPage(query, options));
 }

@@ -10,7 +10,7 @@
 // behind `queryPrefix` and returns its answer page up to the first zero byte.
 // A failed request gives the empty text; no answer within `timeLimitSeconds`
 // (default 60) gives the fetch's time-out message. The window's events run
-// while it waits. `failure`, when given, receives why the request failed, in
+// while it waits. `error`, when given, receives why the request failed, in
 // English (empty when an answer arrived).
 Text FetchAnswerPage(std::string_view typedAddress, std::string_view queryPrefix = kServiceQueryPrefix,
-                     std::optional<int> timeLimitSeconds = std::nullopt, std::string* failure = nullptr);
+                     std::optional<int> timeLimitSeconds = std::nullopt, std::string* error = nullptr);

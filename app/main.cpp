@@ -13,7 +13,7 @@
 #include "app/main_window/main_window.h"
 #include "app/merge_window/merge_command.h"
 #include "app/program_options.h"
-#include "app/queue/queue_command.h"
+#include "app/queue_window/queue_command.h"
 #include "app/shell/program_state.h"
 #include "app/shell/qt_translations.h"
 #include "app/shell/qt_ui_services.h"

@@ -106,7 +106,7 @@ int DownloadRows(const std::vector<AddressRow>& rows, std::string directory, boo
       std::fprintf(out, "%s\n", item.path.c_str());
     } else {
       std::fprintf(err, "polvane-links: %s: %s%s\n", item.path.c_str(),
-                   item.error.empty() ? StateName(item.state) : item.error.c_str(),
+                   item.failure.cause == FailureCause::kNone ? StateName(item.state) : FailureText(item.failure).c_str(),
                    item.resumable ? "" : "; what arrived could not be noted, so a next run starts it over");
     }
   }

@@ -10,20 +10,10 @@
 #include "join/test_media_probe.h"
 #include "queue/test_file_server.h"
 #include "queue/test_stream_media.h"
+#include "testing/test_folder.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-links-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // What a FILE* received, read back once it is closed.
 struct Captured {
@@ -31,7 +21,7 @@ struct Captured {
   std::FILE* file = std::fopen(path.c_str(), "w+");
   std::string Text() {
     std::fflush(file);
-    return Read(path);
+    return Content(path);
   }
   ~Captured() {
     std::fclose(file);
@@ -71,7 +61,7 @@ TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
       {"2", Gbk("视频"), server.Add("/2.mp4", gone), ""},
       {"3", Gbk("视频"), server.Add("/3.mp4", guarded), "Referer: http://page/\r\n"},
   };
-  const Path directory = FreshDirectory() + "new folder";
+  const Path directory = FreshDirectory("links") + "new folder";
   Captured out, err, progress;
   QueueOptions options;
   options.firstRetryDelayMs = 10;
@@ -79,7 +69,7 @@ TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
   EXPECT_EQ(out.Text(), directory + "/视频 - 01.mp4\n" + directory + "/视频 - 03.mp4\n");
   EXPECT_EQ(err.Text(), "polvane-links: " + directory + "/视频 - 02.mp4: HTTP 404\n");
   EXPECT_NE(progress.Text().find("2/3 files, 1 failed"), std::string::npos);
-  EXPECT_TRUE(Read(directory + "/视频 - 03.mp4") == server.Content("/3.mp4"));
+  EXPECT_TRUE(Content(directory + "/视频 - 03.mp4") == server.Content("/3.mp4"));
 
   // Run again, the complete file is kept and named, not fetched again.
   Captured out2, err2;
@@ -95,7 +85,7 @@ TEST(DownloadRows, PrintsOnlyThePathsOfCompleteFiles) {
 class JoinedDownload : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    made_ = new Path(FreshDirectory());
+    made_ = new Path(FreshDirectory("links"));
     const ToolRun segments = MakeSegments(*made_ + "%d.ts", 4.5, 1.5);
     ASSERT_EQ(segments.exitCode, 0) << segments.err;
     ASSERT_TRUE(MakePart(*made_ + "wide.ts", 1, "320x240", {"-c:v", "libx264", "-c:a", "aac"}));
@@ -111,7 +101,7 @@ class JoinedDownload : public testing::Test {
   }
 
   // A new folder for the downloads, removed after the test.
-  Path DownloadFolder() { return directories_.emplace_back(FreshDirectory()); }
+  Path DownloadFolder() { return directories_.emplace_back(FreshDirectory("links")); }
 
   std::vector<AddressRow> Rows(const std::vector<std::string>& names) {
     std::vector<AddressRow> rows;
@@ -154,7 +144,7 @@ TEST_F(JoinedDownload, JoinsThePartsIntoOnePlayableVideoAndPrintsItLast) {
   const ToolRun decoded = RunTool({"ffmpeg", "-v", "error", "-i", directory + "视频.ts", "-f", "null", "-"});
   EXPECT_EQ(decoded.exitCode, 0);
   EXPECT_EQ(decoded.err, "");
-  EXPECT_TRUE(Read(directory + "视频 - 02.ts") == server_.Content("/1.ts")) << "the parts stay";
+  EXPECT_TRUE(Content(directory + "视频 - 02.ts") == server_.Content("/1.ts")) << "the parts stay";
 }
 
 TEST_F(JoinedDownload, PartsThatCannotBeJoinedStayAndTheReasonIsSaid) {

@@ -16,15 +16,10 @@
 #include "platform/system.h"
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "testing/child_process.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -35,33 +30,16 @@ std::string ReadAll(const std::string& path) {
 
 // Runs polvane-links with the arguments; its standard output goes to
 // `outputPath` when one is given.
-ProgramRun RunLinks(const std::vector<std::string>& arguments, const std::string& outputPath = "") {
-  // Tests run side by side in separate processes: each has files of its own.
-  const std::string stem = testing::TempDir() + "links-" + std::to_string(getpid());
-  const std::string outPath = stem + ".out";
-  const std::string errPath = stem + ".err";
-  pid_t child = fork();
-  if (child == 0) {
-    std::freopen(outputPath.empty() ? outPath.c_str() : outputPath.c_str(), "w", stdout);
-    std::freopen(errPath.c_str(), "w", stderr);
-    std::vector<char*> argv = {const_cast<char*>(POLVANE_LINKS_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    execv(POLVANE_LINKS_PATH, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ProgramRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(outPath), ReadAll(errPath)};
-  std::remove(outPath.c_str());
-  std::remove(errPath.c_str());
-  return run;
+ChildRun RunLinks(const std::vector<std::string>& arguments, const std::string& outputPath = "") {
+  std::vector<std::string> command = {POLVANE_LINKS_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunChild(command, {"", {}, outputPath});
 }
 
 TEST(PolvaneLinks, PrintsRowsAsTabSeparatedLines) {
   FakeService service;
   service.SetPage(PlainAnswerPage(Gbk("标题"), {"http://a/1", "http://taobao/x", "http://a/2"}));
-  const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
+  const ChildRun run = RunLinks({"--service", service.base(), "http://v/1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\t标题\thttp://a/1\n2\t标题\thttp://a/2\n");
   ASSERT_EQ(service.targets().size(), 1u);
@@ -72,7 +50,7 @@ TEST(PolvaneLinks, LeavesOutLinksOfOtherSchemesAndSaysWhy) {
   FakeService service;
   service.SetPage(PlainAnswerPage("t", {"gopher://127.0.0.1:6379/_CONFIG%20SET", "http://a/1", "file:///etc/hostname",
                                         "ftp://h/x", "https://a/2"}));
-  const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
+  const ChildRun run = RunLinks({"--service", service.base(), "http://v/1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\tt\thttp://a/1\n2\tt\thttps://a/2\n");
   for (const char* refused : {"gopher://127.0.0.1:6379/_CONFIG%20SET", "file:///etc/hostname", "ftp://h/x"}) {
@@ -84,7 +62,7 @@ TEST(PolvaneLinks, LeavesOutLinksOfOtherSchemesAndSaysWhy) {
 TEST(PolvaneLinks, PrintsJson) {
   FakeService service;
   service.SetPage(PlainAnswerPage("a\"b\\c", {"http://a/1?x=\"y\""}));
-  const ProgramRun run = RunLinks({"--json", "--service", service.base(), "v"});
+  const ChildRun run = RunLinks({"--json", "--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out,
             "[\n  {\"id\": 1, \"title\": \"a\\\"b\\\\c\", \"address\": \"http://a/1?x=\\\"y\\\"\"}\n]\n");
@@ -93,7 +71,7 @@ TEST(PolvaneLinks, PrintsJson) {
 TEST(PolvaneLinks, SaysWhyNothingWasFound) {
   FakeService service;
   service.SetPage(PlainAnswerPage("t", {}));
-  ProgramRun run = RunLinks({"--service", service.base(), "v"});
+  ChildRun run = RunLinks({"--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   // A service puts its reason in the title.
@@ -118,7 +96,7 @@ TEST(PolvaneLinks, SaysWhyNothingWasFound) {
 TEST(PolvaneLinks, AddressesAndTitlesStayOnTheirRowInUtf8) {
   FakeService service;
   service.SetPage(PlainAnswerPage(Gbk("第一\t集\n"), {"http://a/" + Gbk("视频") + ".flv"}));
-  const ProgramRun run = RunLinks({"--service", service.base(), "http://v/1"});
+  const ChildRun run = RunLinks({"--service", service.base(), "http://v/1"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\t第一\\t集\\n\thttp://a/视频.flv\n");
 }
@@ -126,18 +104,18 @@ TEST(PolvaneLinks, AddressesAndTitlesStayOnTheirRowInUtf8) {
 TEST(PolvaneLinks, AFailedWriteIsAnError) {
   FakeService service;
   service.SetPage(PlainAnswerPage("t", {"http://a/1"}));
-  const ProgramRun run = RunLinks({"--service", service.base(), "v"}, "/dev/full");
+  const ChildRun run = RunLinks({"--service", service.base(), "v"}, "/dev/full");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.err.find("cannot write the rows"), std::string::npos) << run.err;
 }
 
 TEST(PolvaneLinks, UsageErrorsAndHelp) {
   for (const std::vector<std::string>& arguments : {std::vector<std::string>{""}, {"--", ""}}) {
-    const ProgramRun empty = RunLinks(arguments);
+    const ChildRun empty = RunLinks(arguments);
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_NE(empty.err.find("ADDRESS is empty"), std::string::npos) << empty.err;
   }
-  ProgramRun run = RunLinks({});
+  ChildRun run = RunLinks({});
   EXPECT_EQ(run.exitCode, 2);
   EXPECT_NE(run.err.find("usage: polvane-links"), std::string::npos);
   run = RunLinks({"--service", "nonsense", "v"});
@@ -170,11 +148,11 @@ TEST(PolvaneLinks, PrintsExports) {
     SCOPED_TRACE(row.name);
     std::vector<std::string> arguments = row.format;
     arguments.insert(arguments.end(), {"--service", service.base(), "v"});
-    const ProgramRun run = RunLinks(arguments);
+    const ChildRun run = RunLinks(arguments);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, row.out);
   }
-  const ProgramRun curl = RunLinks({"--format", "curl", "--service", service.base(), "v"});
+  const ChildRun curl = RunLinks({"--format", "curl", "--service", service.base(), "v"});
   EXPECT_NE(curl.out.find("curl -fL --globoff --proto =http,https --proto-redir =http,https -H 'Referer: http://a/' -o '标题 - 01.flv' --url 'http://a/1.flv'"),
             std::string::npos);
 }
@@ -184,14 +162,14 @@ TEST(PolvaneLinks, AsksForTheQualityAndLeavesStreamsOutOfTheAria2List) {
   service.SetPage(AnswerPage("t", {{"http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
                                    {"http://a/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
                                    {"http://a/f.flv", ""}}));
-  const ProgramRun aria2 = RunLinks({"--quality", "720", "--format", "aria2", "--service", service.base(), "v"});
+  const ChildRun aria2 = RunLinks({"--quality", "720", "--format", "aria2", "--service", service.base(), "v"});
   EXPECT_EQ(aria2.exitCode, 0) << aria2.err;
   EXPECT_EQ(aria2.out, "http://a/f.flv\n  out=t - 03.flv\n");
   EXPECT_EQ(aria2.err, "polvane-links: aria2 cannot fetch HLS or DASH streams; left out rows 1, 2\n");
   ASSERT_EQ(service.targets().size(), 1u);
   EXPECT_EQ(service.targets()[0].substr(0, 33), "/parse.php?flag=&format=720&kw=%7");
 
-  const ProgramRun ffmpeg = RunLinks({"--format", "ffmpeg", "--service", service.base(), "v"});
+  const ChildRun ffmpeg = RunLinks({"--format", "ffmpeg", "--service", service.base(), "v"});
   EXPECT_EQ(ffmpeg.exitCode, 0) << ffmpeg.err;
   EXPECT_NE(ffmpeg.out.find("-i 'http://a/v.m3u8' -protocol_whitelist http,https,tcp,tls,crypto "
                             "-i 'http://a/a.m3u8' -map 0 -map 1 -c copy 't - 01.mp4'"),
@@ -212,7 +190,7 @@ TEST(PolvaneLinks, DownloadsEveryRowWithItsHeaders) {
   const std::string headers = "Referer: http://page/\nUser-Agent: Agent 1\n";
   service.SetPage(AnswerPage(Gbk("标题"), {{files.base() + "/1.mp4", headers}, {files.base() + "/2.mp4", headers}}));
   const std::string directory = testing::TempDir() + "links-download-" + std::to_string(getpid());
-  const ProgramRun run = RunLinks({"--download", directory, "--service", service.base(), "v"});
+  const ChildRun run = RunLinks({"--download", directory, "--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, directory + "/标题 - 01.mp4\n" + directory + "/标题 - 02.mp4\n");
   EXPECT_EQ(run.err, "");
@@ -222,7 +200,7 @@ TEST(PolvaneLinks, DownloadsEveryRowWithItsHeaders) {
   rmdir(directory.c_str());
 
   service.SetPage(AnswerPage(Gbk("标题"), {{files.base() + "/1.mp4", ""}}));
-  const ProgramRun refused = RunLinks({"--download", directory, "--service", service.base(), "v"});
+  const ChildRun refused = RunLinks({"--download", directory, "--service", service.base(), "v"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(refused.err, "polvane-links: " + directory + "/标题 - 01.mp4: HTTP 403\n");
@@ -271,7 +249,7 @@ TEST(PolvaneLinks, SigtermKeepsWhatArrivedAndTheNextRunFetchesOnlyTheRest) {
   FileServer again;
   again.Add("/v.mp4", content);
   service.SetPage(AnswerPage("t", {{again.base() + "/v.mp4", ""}}));
-  const ProgramRun run = RunLinks({"--download", directory, "--service", service.base(), "v"});
+  const ChildRun run = RunLinks({"--download", directory, "--service", service.base(), "v"});
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, directory + "/t - 01.mp4\n");
   EXPECT_TRUE(ReadAll(directory + "/t - 01.mp4") == again.Content("/v.mp4"));

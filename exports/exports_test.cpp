@@ -12,45 +12,23 @@
 #include "platform/system.h"
 #include "queue/test_file_server.h"
 #include "streams/test_stream_site.h"
+#include "testing/child_process.h"
+#include "testing/test_folder.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-exports-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
 
 bool WriteText(const Path& path, const std::string& text) {
   const std::string_view parts[] = {text};
   return WriteWholeFileParts(path, parts);
 }
 
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Runs a program in `directory` with its output in `directory`/run.log; its
-// exit status, or -1 when it could not run.
+// Runs a program in `directory` with its output added to `directory`/run.log;
+// its exit status, or -1 when it could not run.
 int RunIn(const std::vector<std::string>& arguments, const Path& directory) {
-  const pid_t child = ::fork();
-  if (child < 0) return -1;
-  if (child == 0) {
-    if (::chdir(directory.c_str()) != 0) ::_exit(126);
-    const int log = ::open("run.log", O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::dup2(log, 1);
-    ::dup2(log, 2);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  const ChildRun run = RunChild(arguments, {directory, {}, ""});
+  WriteText(directory + "run.log", Content(directory + "run.log") + run.out + run.err);
+  return run.exitCode;
 }
 
 const std::string kReferer = "http://site.example/it's \"here\" $HOME `id`";
@@ -207,13 +185,13 @@ TEST(ExportFormatNamed, KnowsEachName) {
 TEST(ExportText, Aria2ReadsItsInputFile) {
   FileServer server;
   const std::vector<ExportRow> rows = AwkwardRows(server, DistinctBytes(5000), ".bin");
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("exports");
   ASSERT_TRUE(WriteText(directory + "list.aria2", ExportText(rows, ExportFormat::kAria2)));
   EXPECT_EQ(RunIn({"aria2c", "--input-file=list.aria2", "--dry-run=true", "--max-tries=1", "--quiet=true",
                  "--no-conf=true"},
                 directory),
             0)
-      << Read(directory + "run.log");
+      << Content(directory + "run.log");
   for (const char* path : {"/it's a $file `x`.bin", "/plain.bin"}) {
     SCOPED_TRACE(path);
     EXPECT_GE(server.RequestCount(path), 1);
@@ -227,13 +205,13 @@ TEST(ExportText, ShRunsTheCurlScript) {
   FileServer server;
   const std::string content = DistinctBytes(7000);
   const std::vector<ExportRow> rows = AwkwardRows(server, content, ".bin");
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("exports");
   ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
-  EXPECT_EQ(RunIn({"sh", "-n", "get.sh"}, directory), 0) << Read(directory + "run.log");
-  EXPECT_EQ(RunIn({"sh", "get.sh"}, directory), 0) << Read(directory + "run.log");
+  EXPECT_EQ(RunIn({"sh", "-n", "get.sh"}, directory), 0) << Content(directory + "run.log");
+  EXPECT_EQ(RunIn({"sh", "get.sh"}, directory), 0) << Content(directory + "run.log");
   for (const ExportRow& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_TRUE(Read(directory + row.name) == content);
+    EXPECT_TRUE(Content(directory + row.name) == content);
   }
   EXPECT_EQ(rows[0].name, "标题 '$x' - 01.bin");
 }
@@ -244,7 +222,7 @@ TEST(ExportText, TheCurlScriptFailsWhenARowFails) {
   missing.status = 404;
   const std::vector<ExportRow> rows = {{server.Add("/gone", missing), {}, "gone.mp4", "t"},
                                        {server.Add("/here", {DistinctBytes(10)}), {}, "here.mp4", "t"}};
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("exports");
   ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
   EXPECT_EQ(RunIn({"sh", "get.sh"}, directory), 1);
   EXPECT_TRUE(FileExists(directory + "here.mp4"));
@@ -261,30 +239,30 @@ TEST(ExportText, TheCurlScriptFetchesOnlyWebAddressesEvenAfterARedirect) {
   const std::vector<ExportRow> rows = {{ftp, {}, "direct.bin", "t"},
                                        {server.base() + "/moved", {}, "moved.bin", "t"},
                                        {"file:///etc/hostname", {}, "local.bin", "t"}};
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("exports");
   ASSERT_TRUE(WriteText(directory + "get.sh", ExportText(rows, ExportFormat::kCurlScript)));
-  EXPECT_EQ(RunIn({"timeout", "20", "sh", "get.sh"}, directory), 1) << Read(directory + "run.log");
+  EXPECT_EQ(RunIn({"timeout", "20", "sh", "get.sh"}, directory), 1) << Content(directory + "run.log");
   EXPECT_FALSE(other.Touched());
   EXPECT_FALSE(FileExists(directory + "local.bin"));
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(ExportText, FfmpegReadsTheConcatList) {
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("exports");
   ASSERT_EQ(RunIn({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i", "testsrc=duration=1:size=64x48:rate=10",
                  "-c:v", "mpeg2video", "-f", "mpegts", "clip.ts"},
                 directory),
             0)
-      << Read(directory + "run.log");
+      << Content(directory + "run.log");
   FileServer server;
-  const std::vector<ExportRow> rows = AwkwardRows(server, Read(directory + "clip.ts"), ".ts");
+  const std::vector<ExportRow> rows = AwkwardRows(server, Content(directory + "clip.ts"), ".ts");
   ASSERT_TRUE(WriteText(directory + "list.ffconcat", ExportText(rows, ExportFormat::kFfmpegConcat)));
   EXPECT_EQ(RunIn({"ffmpeg", "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-protocol_whitelist",
                  "file,http,tcp", "-i", "list.ffconcat", "-c", "copy", "-f", "mpegts", "joined.ts"},
                 directory),
             0)
-      << Read(directory + "run.log");
-  EXPECT_GT(Read(directory + "joined.ts").size(), Read(directory + "clip.ts").size() * 2);
+      << Content(directory + "run.log");
+  EXPECT_GT(Content(directory + "joined.ts").size(), Content(directory + "clip.ts").size() * 2);
   EXPECT_GE(server.RequestCount("/it's a $file `x`.ts"), 1);
   EXPECT_GE(server.RequestCount("/plain.ts"), 1);
 }
@@ -302,9 +280,9 @@ TEST(ExportText, BashRunsTheFfmpegScript) {
                    "clip.ts"},
                   directory),
             0)
-      << Read(directory + "run.log");
+      << Content(directory + "run.log");
   FileServer server;
-  std::vector<ExportRow> rows = AwkwardRows(server, Read(directory + "clip.ts"), ".ts");
+  std::vector<ExportRow> rows = AwkwardRows(server, Content(directory + "clip.ts"), ".ts");
   StreamSite site;
   ASSERT_TRUE(site.ready()) << site.error();
   const std::vector<ExportRow> stream =
@@ -312,16 +290,16 @@ TEST(ExportText, BashRunsTheFfmpegScript) {
                   {"2", "s", site.Address("/master/p1.m3u8"), "", {StreamKind::kHls, "", TrackRole::kAudio, "9"}}});
   rows.insert(rows.end(), stream.begin(), stream.end());
   ASSERT_TRUE(WriteText(directory + "copy.sh", ExportText(rows, ExportFormat::kFfmpegScript)));
-  EXPECT_EQ(RunIn({"bash", "copy.sh"}, directory), 0) << Read(directory + "run.log");
+  EXPECT_EQ(RunIn({"bash", "copy.sh"}, directory), 0) << Content(directory + "run.log");
   for (const ExportRow& row : std::vector<ExportRow>(rows.begin(), rows.begin() + 3)) {
     SCOPED_TRACE(row.name);
-    EXPECT_GT(Read(directory + row.name).size(), 1000u);
+    EXPECT_GT(Content(directory + row.name).size(), 1000u);
   }
   const Path both = directory + "s - 01.mp4";
   ASSERT_EQ(RunIn({"sh", "-c", "ffprobe -v error -show_entries stream=codec_type -of csv=p=0 '" + both + "' > kinds"},
                   directory),
             0);
-  EXPECT_EQ(Read(directory + "kinds"), "video\naudio\n");
+  EXPECT_EQ(Content(directory + "kinds"), "video\naudio\n");
 }
 
 }  // namespace

@@ -4,15 +4,10 @@
 #include <stdlib.h>
 
 #include "platform/system.h"
+#include "testing/test_folder.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-joined-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
 
 QueueProgress Finished(std::vector<ItemState> states) {
   QueueProgress progress;
@@ -45,7 +40,7 @@ TEST(PartsToJoin, OnlyWhenEveryItemArrivedAndThereAreSeveral) {
 }
 
 TEST(JoinedVideoPath, TitleWithTheFirstPartsExtensionNeverAnExistingFile) {
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("joined");
   ASSERT_TRUE(WriteWholeFile(directory + "taken.mp4", Bytes{'x'}));
   const struct {
     Text title;

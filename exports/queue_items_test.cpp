@@ -4,17 +4,12 @@
 #include <stdlib.h>
 
 #include "platform/system.h"
+#include "testing/test_folder.h"
 
 namespace {
 
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-items-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
 TEST(DownloadItemsFor, NamesEveryRowAndNeverTheSameTwice) {
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("items");
   ASSERT_TRUE(WriteWholeFile(directory + "t - 01.mp4", Bytes{'x'}));
   const std::vector<AddressRow> rows = {
       {"1", "t", "http://h/a.mp4", "Referer: r\r\n"},

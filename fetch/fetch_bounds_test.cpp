@@ -42,7 +42,7 @@ class FetchBoundsTest : public ::testing::Test {
 
   Bytes Fetch(const std::string& address, FetchOptions options, std::string& failure) {
     Text text = address;
-    options.failure = &failure;
+    options.error = &failure;
     return FetchPage(text, options);
   }
 

@@ -50,7 +50,7 @@ constexpr const char* kEndingFailure = "the program is ending";
 
 // A request that got no response: empty Bytes, and the reason when asked for.
 Bytes Failed(const FetchOptions& options, const char* why) {
-  if (options.failure != nullptr) *options.failure = why;
+  if (options.error != nullptr) *options.error = why;
   return Bytes();
 }
 
@@ -97,7 +97,7 @@ Bytes FetchPage(Text& address, const FetchOptions& options) {
 
   if (ui.Ending()) return Failed(options, kEndingFailure);
   if (timedOut) {
-    if (options.failure != nullptr) *options.failure = "no answer within the time limit";
+    if (options.error != nullptr) *options.error = "no answer within the time limit";
     return TextToBytes(kFetchTimeoutMessage);
   }
 
@@ -111,6 +111,6 @@ Bytes FetchPage(Text& address, const FetchOptions& options) {
   if (options.responseCookies != nullptr) {
     *options.responseCookies = BytesToText(results[kResponseCookiesSlot]);
   }
-  if (options.failure != nullptr) *options.failure = std::move(job->failure);
+  if (options.error != nullptr) *options.error = std::move(job->failure);
   return Converted(std::move(results[kBodySlot]), options.conversion);
 }

@@ -8,16 +8,13 @@
 #include <string_view>
 
 #include "fetch/fetch_limits.h"
+#include "text/code_page.h"
 #include "text/text.h"
 
 // The result of a fetch whose worker did not end within the time limit, in
-// GBK: "超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。"
-inline constexpr std::string_view kFetchTimeoutMessage =
-    "\xB3\xAC\xCA\xB1\xB7\xB5\xBB\xD8\xA3\xAC\xD6\xB8\xB6\xA8\xCD\xF8\xD5\xBE\xB2\xBB"
-    "\xC4\xDC\xB7\xC3\xCE\xCA\xA3\xAC\xBB\xF2\xD5\xDF\xC4\xE3\xB5\xC4\xCD\xF8\xC2\xE7"
-    "\xB3\xF6\xCF\xD6\xCE\xCA\xCC\xE2\xA3\xAC\xC4\xE3\xBF\xC9\xD2\xD4\xB0\xD1\xB2\xCE"
-    "\xCA\xFD\xD6\xD0\xB5\xC4\xA3\xA2\xB3\xAC\xCA\xB1\xB7\xB5\xBB\xD8\xA3\xA2\xB5\xC4"
-    "\xD6\xB5\xC9\xE8\xD6\xC3\xB3\xA4\xD2\xBB\xD0\xA9\xA1\xA3";
+// GBK.
+inline const Text kFetchTimeoutMessage =
+    Utf8ToGbk("超时返回，指定网站不能访问，或者你的网络出现问题，你可以把参数中的＂超时返回＂的值设置长一些。");
 
 struct FetchOptions {
   int method = 0;                      // 1 = POST, anything else GET
@@ -31,7 +28,7 @@ struct FetchOptions {
   Text* responseCookies = nullptr;     // out, filled only when given
   std::optional<bool> allowRedirects;  // default true
   std::int64_t bodyLimit = kDefaultBodyLimit;  // bytes; a larger body fails the request
-  std::string* failure = nullptr;      // out, when given: why the request failed, in
+  std::string* error = nullptr;        // out, when given: why the request failed, in
                                        // English; empty when an answer arrived whole
 };
 

@@ -13,6 +13,7 @@
 #include "fetch/test_http_server.h"
 #include "fetch/worker_threads.h"
 #include "platform/ui_services.h"
+#include "testing/wait_for.h"
 #include "text/bytes.h"
 #include "text/code_page.h"
 #include "text/gbk_literal.h"
@@ -98,16 +99,6 @@ Reply Answer(const Request& request) {
   return {HttpAnswer(200, "OK", "", "hello")};
 }
 
-// Checks `condition` until it holds or `timeoutMs` has passed.
-bool Eventually(const std::function<bool()>& condition, int timeoutMs = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
-
 // Event services that count their waits and can run a handler inside the
 // first one, as a window's event loop would.
 class FakeUi : public HeadlessUiServices {
@@ -159,7 +150,7 @@ class FetchPageTest : public ::testing::Test {
     ASSERT_NE(server.port(), 0);
   }
   // Every worker, also one given up on, ends soon after its call.
-  void TearDown() override { EXPECT_TRUE(Eventually([] { return RunningFetchWorkers() == 0; })); }
+  void TearDown() override { EXPECT_TRUE(WaitFor([] { return RunningFetchWorkers() == 0; }, std::chrono::seconds(10))); }
 
   // Fetches server.base() + path.
   Bytes Fetch(const std::string& path, const FetchOptions& options = {}) {
@@ -238,7 +229,7 @@ TEST_F(FetchPageTest, CompletesTheAddressInTheCallersVariable) {
 }
 
 TEST_F(FetchPageTest, BlankAddressSendsNothing) {
-  ASSERT_TRUE(Eventually([] { return RunningFetchWorkers() == 0; }));  // earlier tests' workers
+  ASSERT_TRUE(WaitFor([] { return RunningFetchWorkers() == 0; }, std::chrono::seconds(10)));  // earlier tests' workers
   for (const std::string& blank : {std::string(), std::string("   "), std::string("\xA1\xA1 ")}) {
     Text address = blank;
     Text headers = "before";
@@ -356,7 +347,7 @@ TEST_F(FetchPageTest, SilentServerGivesTheTimeOutMessage) {
   EXPECT_EQ(headers, "headers before");
   EXPECT_EQ(cookies, "cookies before");
   // The worker given up on ends, and its connection with it.
-  EXPECT_TRUE(Eventually([] { return RunningFetchWorkers() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return RunningFetchWorkers() == 0; }, std::chrono::seconds(10)));
   EXPECT_TRUE(server.WaitForClientCloses(1, 10000));
 }
 
@@ -366,7 +357,7 @@ TEST_F(FetchPageTest, NoTimeAlwaysTimesOut) {
     options.timeLimit = limit;
     EXPECT_EQ(AsString(Fetch("/p", options)), kFetchTimeoutMessage) << limit;
   }
-  EXPECT_TRUE(Eventually([] { return RunningFetchWorkers() == 0; }));
+  EXPECT_TRUE(WaitFor([] { return RunningFetchWorkers() == 0; }, std::chrono::seconds(10)));
 }
 
 TEST_F(FetchPageTest, BodyCutShortKeepsWhatArrived) {

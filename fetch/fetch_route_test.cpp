@@ -60,7 +60,7 @@ TEST(FetchRoute, RequestsOfTheOriginCarryItsLinesAndUseItsSocketOnly) {
   // to whatever answers at the origin's host and port.
   SetFetchRoute(server.base(), FetchRoute{testing::TempDir() + "no-such-service.sock", ""});
   std::string failure;
-  options.failure = &failure;
+  options.error = &failure;
   address = server.base() + "/parse.php?kw=x";
   EXPECT_TRUE(FetchPage(address, options).empty());
   EXPECT_FALSE(failure.empty());

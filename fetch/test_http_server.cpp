@@ -227,6 +227,17 @@ bool TestHttpServer::WaitForClientCloses(int count, int timeoutMs) {
                            [&] { return clientCloses_ >= count; });
 }
 
+int TestHttpServer::MostAtOnce() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return openMost_;
+}
+
+int TestHttpServer::MostAtOnce(const std::string& target) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = openByTarget_.find(target);
+  return found == openByTarget_.end() ? 0 : found->second.second;
+}
+
 void TestHttpServer::JoinEnded() {
   for (const std::thread::id id : ended_) {
     const auto thread = std::find_if(serving_.begin(), serving_.end(),
@@ -263,9 +274,13 @@ void TestHttpServer::Serve(int socket) {
   }
   Request request;
   const bool isHttp = (!tls_ || connection.tls != nullptr) && ReadRequest(connection, request);
+  request.arrived = std::chrono::steady_clock::now();
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
+    openMost_ = std::max(openMost_, ++openNow_);
+    auto& [now, most] = openByTarget_[request.target];
+    most = std::max(most, ++now);
   }
   changed_.notify_all();
 
@@ -291,6 +306,8 @@ void TestHttpServer::Serve(int socket) {
   }
   SSL_free(connection.tls);
   std::lock_guard<std::mutex> lock(mutex_);
+  --openNow_;
+  --openByTarget_[request.target].first;
   if (open && !stopping_) ++clientCloses_;
   connections_.erase(std::find(connections_.begin(), connections_.end(), socket));
   ::close(socket);

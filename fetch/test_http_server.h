@@ -4,9 +4,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,7 @@ class TestHttpServer {
     std::string method;  // from the request line
     std::string target;  // from the request line
     std::string body;
+    std::chrono::steady_clock::time_point arrived{};  // when the request had been read
   };
 
   struct Reply {
@@ -70,6 +73,11 @@ class TestHttpServer {
   // `timeoutMs` has passed; true when they have.
   bool WaitForClientCloses(int count, int timeoutMs);
 
+  // The most requests that were being answered at the same time (from the
+  // request read to its connection's end), of every target or of `target`.
+  int MostAtOnce() const;
+  int MostAtOnce(const std::string& target) const;
+
  private:
   void Listen();
   void Accept();
@@ -89,6 +97,9 @@ class TestHttpServer {
   std::vector<Request> requests_;
   std::vector<int> connections_;
   int clientCloses_ = 0;
+  int openNow_ = 0;
+  int openMost_ = 0;
+  std::map<std::string, std::pair<int, int>> openByTarget_;  // now, most
   // One thread per connection; those whose connection has ended are joined
   // as the next one arrives, so that a long run keeps no dead threads' stacks.
   std::vector<std::thread> serving_;

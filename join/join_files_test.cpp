@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@ extern "C" {
 #include "join/join_input.h"
 #include "join/join_test_tools.h"
 #include "join/test_media_probe.h"
-#include "merge/merge_test_folder.h"
+#include "testing/test_folder.h"
 #include "text/code_page.h"
 
 namespace {

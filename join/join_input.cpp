@@ -129,7 +129,7 @@ std::unique_ptr<JoinInput> JoinInput::Open(const JoinPiece& piece, InputUse use,
     return nullptr;
   }
   if (!S_ISREG(status.st_mode)) {
-    failure = JoinResult{JoinStatus::kUnreadable, path, Utf8ToAnsi("这不是一个普通文件")};
+    failure = JoinResult{JoinStatus::kUnreadable, path, Utf8ToGbk("这不是一个普通文件")};
     return nullptr;
   }
   ::fcntl(window.fd, F_SETFL, ::fcntl(window.fd, F_GETFL) & ~O_NONBLOCK);

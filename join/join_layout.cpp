@@ -17,7 +17,7 @@ std::string KindName(MediaKind kind) {
 
 // "第 N 路流的WHAT不同（PART，第一个文件是 FIRST）" in GBK; N counts from 1.
 Text StreamDifference(std::size_t index, const std::string& what, const std::string& part, const std::string& first) {
-  return Utf8ToAnsi("第 " + std::to_string(index + 1) + " 路流的" + what + "不同（" + part + "，第一个文件是 " + first +
+  return Utf8ToGbk("第 " + std::to_string(index + 1) + " 路流的" + what + "不同（" + part + "，第一个文件是 " + first +
                     "）");
 }
 
@@ -29,10 +29,10 @@ std::string Size(const StreamLayout& stream) {
 
 Text LayoutDifference(const PartLayout& first, const PartLayout& part) {
   if (part.container != first.container) {
-    return Utf8ToAnsi("容器格式不同（" + part.container + "，第一个文件是 " + first.container + "）");
+    return Utf8ToGbk("容器格式不同（" + part.container + "，第一个文件是 " + first.container + "）");
   }
   if (part.streams.size() != first.streams.size()) {
-    return Utf8ToAnsi("流的数目不同（" + std::to_string(part.streams.size()) + " 路，第一个文件是 " +
+    return Utf8ToGbk("流的数目不同（" + std::to_string(part.streams.size()) + " 路，第一个文件是 " +
                       std::to_string(first.streams.size()) + " 路）");
   }
   for (std::size_t i = 0; i < first.streams.size(); ++i) {
@@ -52,7 +52,7 @@ Text LayoutDifference(const PartLayout& first, const PartLayout& part) {
       }
     }
     if (first.compareSetup && b.extradata != a.extradata) {
-      return Utf8ToAnsi("第 " + std::to_string(i + 1) + " 路流的编码参数不同");
+      return Utf8ToGbk("第 " + std::to_string(i + 1) + " 路流的编码参数不同");
     }
   }
   return Text();

@@ -7,11 +7,11 @@ Text JoinFailureMessage(const JoinResult& result) {
     case JoinStatus::kJoined:
     case JoinStatus::kCancelled: return Text();
     case JoinStatus::kWriteFailed:
-      return Utf8ToAnsi("无法写入文件“") + Utf8ToAnsi(result.file) + Utf8ToAnsi("”：") + result.message;
+      return Utf8ToGbk("无法写入文件“") + Utf8ToAnsi(result.file) + Utf8ToGbk("”：") + result.message;
     case JoinStatus::kUnreadable:
     case JoinStatus::kRefused:
     case JoinStatus::kMismatch: break;
   }
-  if (result.file.empty()) return Utf8ToAnsi("无法按格式合并：") + result.message;
-  return Utf8ToAnsi("无法按格式合并“") + Utf8ToAnsi(result.file) + Utf8ToAnsi("”：") + result.message;
+  if (result.file.empty()) return Utf8ToGbk("无法按格式合并：") + result.message;
+  return Utf8ToGbk("无法按格式合并“") + Utf8ToAnsi(result.file) + Utf8ToGbk("”：") + result.message;
 }

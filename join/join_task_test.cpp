@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "join/join_test_tools.h"
-#include "merge/merge_test_folder.h"
 #include "merge/test_gate.h"
+#include "testing/test_folder.h"
 
 namespace {
 

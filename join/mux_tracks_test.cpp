@@ -8,7 +8,7 @@
 
 #include "join/join_test_tools.h"
 #include "join/test_media_probe.h"
-#include "merge/merge_test_folder.h"
+#include "testing/test_folder.h"
 #include "text/code_page.h"
 
 namespace {

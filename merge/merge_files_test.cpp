@@ -10,11 +10,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <future>
 
 #include "merge/faulty_disk.h"
-#include "merge/merge_test_folder.h"
+#include "testing/test_folder.h"
 
 namespace {
 

@@ -8,17 +8,16 @@
 namespace {
 
 // "已经合并视频到运行目录下，名称为【合并后的视频】"
-constexpr std::string_view kMerged =
-    "\xD2\xD1\xBE\xAD\xBA\xCF\xB2\xA2\xCA\xD3\xC6\xB5\xB5\xBD\xD4\xCB\xD0\xD0\xC4\xBF\xC2\xBC\xCF\xC2\xA3\xAC\xC3\xFB\xB3\xC6\xCE\xAA\xA1\xBE\xBA\xCF\xB2\xA2\xBA\xF3\xB5\xC4\xCA\xD3\xC6\xB5\xA1\xBF";
+const Text kMerged = Utf8ToGbk("已经合并视频到运行目录下，名称为【合并后的视频】");
 // "已经合并视频到【" and "】"
-constexpr std::string_view kMergedTo = "\xD2\xD1\xBE\xAD\xBA\xCF\xB2\xA2\xCA\xD3\xC6\xB5\xB5\xBD\xA1\xBE";
-constexpr std::string_view kMergedToEnd = "\xA1\xBF";
+const Text kMergedTo = Utf8ToGbk("已经合并视频到【");
+const Text kMergedToEnd = Utf8ToGbk("】");
 // "无法读取文件“"
-constexpr std::string_view kCannotRead = "\xCE\xDE\xB7\xA8\xB6\xC1\xC8\xA1\xCE\xC4\xBC\xFE\xA1\xB0";
+const Text kCannotRead = Utf8ToGbk("无法读取文件“");
 // "无法写入文件“"
-constexpr std::string_view kCannotWrite = "\xCE\xDE\xB7\xA8\xD0\xB4\xC8\xEB\xCE\xC4\xBC\xFE\xA1\xB0";
+const Text kCannotWrite = Utf8ToGbk("无法写入文件“");
 // "”："
-constexpr std::string_view kReasonFollows = "\xA1\xB1\xA3\xBA";
+const Text kReasonFollows = Utf8ToGbk("”：");
 }  // namespace
 
 Text MergedMessage() { return Text(kMerged); }

@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "merge/faulty_disk.h"
-#include "merge/merge_test_folder.h"
 #include "merge/test_gate.h"
+#include "testing/test_folder.h"
 
 namespace {
 

@@ -5,47 +5,45 @@
 #include <string>
 #include <string_view>
 
+#include "text/code_page.h"
+
 namespace {
 
-// "系统错误 "
-constexpr std::string_view kSystemError = "\xCF\xB5\xCD\xB3\xB4\xED\xCE\xF3 ";
+// Before the symbol of an errno value the table does not name.
+constexpr std::string_view kSystemError = "系统错误 ";
 
 struct Reason {
   int error;
-  std::string_view text;  // GBK
+  std::string_view text;  // UTF-8
 };
 
 constexpr Reason kReasons[] = {
-    {ENOENT, "\xCE\xC4\xBC\xFE\xBB\xF2\xCE\xC4\xBC\xFE\xBC\xD0\xB2\xBB\xB4\xE6\xD4\xDA"},  // 文件或文件夹不存在
-    {EACCES, "\xC3\xBB\xD3\xD0\xB7\xC3\xCE\xCA\xC8\xA8\xCF\xDE"},  // 没有访问权限
-    {EPERM, "\xC3\xBB\xD3\xD0\xB7\xC3\xCE\xCA\xC8\xA8\xCF\xDE"},  // 没有访问权限
-    {ENOSPC, "\xB4\xC5\xC5\xCC\xBF\xD5\xBC\xE4\xB2\xBB\xD7\xE3"},  // 磁盘空间不足
-    {EDQUOT, "\xB3\xAC\xB3\xF6\xC1\xCB\xB4\xC5\xC5\xCC\xC5\xE4\xB6\xEE"},  // 超出了磁盘配额
-    {EISDIR, "\xD5\xE2\xCA\xC7\xD2\xBB\xB8\xF6\xCE\xC4\xBC\xFE\xBC\xD0"},  // 这是一个文件夹
-    {ENOTDIR, "\xC2\xB7\xBE\xB6\xD6\xD0\xD3\xD0\xD2\xBB\xB6\xCE\xB2\xBB\xCA\xC7\xCE\xC4\xBC\xFE\xBC\xD0"},  // 路径中有一段不是文件夹
-    {EROFS, "\xB4\xC5\xC5\xCC\xCA\xC7\xD6\xBB\xB6\xC1\xB5\xC4"},  // 磁盘是只读的
-    {EIO, "\xB6\xC1\xD0\xB4\xB4\xC5\xC5\xCC\xCA\xB1\xB3\xF6\xB4\xED"},  // 读写磁盘时出错
-    {ENAMETOOLONG, "\xCE\xC4\xBC\xFE\xC3\xFB\xCC\xAB\xB3\xA4"},  // 文件名太长
-    {EFBIG, "\xCE\xC4\xBC\xFE\xCC\xAB\xB4\xF3"},  // 文件太大
-    {EMFILE, "\xB4\xF2\xBF\xAA\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0"},  // 打开的文件太多
-    {ENFILE, "\xB4\xF2\xBF\xAA\xB5\xC4\xCE\xC4\xBC\xFE\xCC\xAB\xB6\xE0"},  // 打开的文件太多
-    {EBUSY, "\xCE\xC4\xBC\xFE\xD5\xFD\xB1\xBB\xCA\xB9\xD3\xC3"},  // 文件正被使用
-    {ETXTBSY, "\xCE\xC4\xBC\xFE\xD5\xFD\xB1\xBB\xCA\xB9\xD3\xC3"},  // 文件正被使用
-    {EEXIST, "\xCD\xAC\xC3\xFB\xCE\xC4\xBC\xFE\xD2\xD1\xB4\xE6\xD4\xDA"},  // 同名文件已存在
-    {ENOMEM, "\xC4\xDA\xB4\xE6\xB2\xBB\xD7\xE3"},  // 内存不足
-    {EEXIST, "\xCD\xAC\xC3\xFB\xCE\xC4\xBC\xFE\xD2\xD1\xB4\xE6\xD4\xDA"},  // 同名文件已存在
-    // 这不是普通文件（管道、套接字或设备）
-    {kNotARegularFile,
-     "\xD5\xE2\xB2\xBB\xCA\xC7\xC6\xD5\xCD\xA8\xCE\xC4\xBC\xFE\xA3\xA8\xB9\xDC\xB5\xC0\xA1\xA2\xCC\xD7"
-     "\xBD\xD3\xD7\xD6\xBB\xF2\xC9\xE8\xB1\xB8\xA3\xA9"},
+    {ENOENT, "文件或文件夹不存在"},
+    {EACCES, "没有访问权限"},
+    {EPERM, "没有访问权限"},
+    {ENOSPC, "磁盘空间不足"},
+    {EDQUOT, "超出了磁盘配额"},
+    {EISDIR, "这是一个文件夹"},
+    {ENOTDIR, "路径中有一段不是文件夹"},
+    {EROFS, "磁盘是只读的"},
+    {EIO, "读写磁盘时出错"},
+    {ENAMETOOLONG, "文件名太长"},
+    {EFBIG, "文件太大"},
+    {EMFILE, "打开的文件太多"},
+    {ENFILE, "打开的文件太多"},
+    {EBUSY, "文件正被使用"},
+    {ETXTBSY, "文件正被使用"},
+    {EEXIST, "同名文件已存在"},
+    {ENOMEM, "内存不足"},
+    {kNotARegularFile, "这不是普通文件（管道、套接字或设备）"},
 };
 
 }  // namespace
 
 Text ErrorReason(int error) {
   for (const Reason& reason : kReasons) {
-    if (reason.error == error) return Text(reason.text);
+    if (reason.error == error) return Utf8ToGbk(reason.text);
   }
   const char* symbol = ::strerrorname_np(error);
-  return Text(kSystemError) + (symbol != nullptr ? Text(symbol) : std::to_string(error));
+  return Utf8ToGbk(kSystemError) + (symbol != nullptr ? Text(symbol) : std::to_string(error));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/message_style.h"
+#include "text/code_page.h"
 
 class UiServices {
  public:
@@ -69,8 +70,8 @@ UiServices& Ui();
 // Makes `services` (not owned; null restores the stand-in) the ones in use.
 void InstallUiServices(UiServices* services);
 
-// "信息：" in GBK, the caption of a plain message.
-inline constexpr std::string_view kInformationCaption = "\xD0\xC5\xCF\xA2\xA3\xBA";
+// The caption of a plain message, in GBK.
+inline const Text kInformationCaption = Utf8ToGbk("信息：");
 
 inline void ProcessEvents() { Ui().ProcessEvents(); }
 inline bool SetClipboardText(std::string_view gbkText) { return Ui().SetClipboardText(gbkText); }

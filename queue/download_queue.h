@@ -67,7 +67,7 @@ enum class ItemState {
   kWaiting,    // not started
   kRunning,    // transfers running or due
   kDone,       // complete under `path`
-  kFailed,     // stopped; `error` names the cause; what arrived is kept
+  kFailed,     // stopped; `failure` names the cause; what arrived is kept
   kCancelled,  // stopped by Cancel; what arrived is kept
 };
 
@@ -83,8 +83,7 @@ struct ItemProgress {
   TransferFigures figures;
   std::vector<RangeProgress> ranges;
   Path path;           // the target, or the name the complete file took
-  std::string error;   // the cause of a failure: "HTTP 404", "connection refused", "timed out", "disk full", ...
-  TransferFailure failure;  // the same as a cause and its detail, for the text people read
+  TransferFailure failure;  // why it failed (HTTP 404, connection refused, timed out, disk full, ...)
   int retries = 0;     // attempts repeated after a failure
   int restarts = 0;    // clean restarts because the server ignored Range or the file changed
   // False when what arrived could not be noted (the disk is full even for the

@@ -2,6 +2,8 @@
 // other schemes, planted links, forged notes, files that change between two
 // runs, two runs at once, and header lines that belong to the transfer.
 #include "queue/download_queue.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,26 +20,6 @@
 namespace {
 
 constexpr char kNotWeb[] = "only http and https addresses are fetched (never https to http)";
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-safety-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 QueueOptions QuickOptions() {
   QueueOptions options;
@@ -79,13 +61,13 @@ TEST(DownloadQueueSafety, FetchesOnlyWebAddresses) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("safety");
     QueueOptions options = QuickOptions();
     options.tries = 1;
     DownloadQueue queue({{row.address, "", directory + "got.bin"}}, options);
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
-    EXPECT_EQ(progress.items[0].error, kNotWeb);
+    EXPECT_EQ(FailureText(progress.items[0].failure), kNotWeb);
     EXPECT_FALSE(FileExists(directory + "got.bin"));
     EXPECT_FALSE(FileExists(directory + "got.bin.part"));
   }
@@ -114,22 +96,22 @@ TEST(DownloadQueueSafety, NeverWritesThroughALinkOrIntoAnotherQueuesPartFile) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("safety");
     ASSERT_TRUE(WriteWholeFile(directory + "victim", Bytes{'m', 'i', 'n', 'e'}));
     row.arrange(directory);
     DownloadQueue queue({{address, "", directory + "v.mp4"}}, QuickOptions());
     const QueueProgress progress = queue.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + "v (2).mp4");
-    EXPECT_TRUE(Read(progress.items[0].path) == server.Content("/f"));
-    EXPECT_EQ(Read(directory + "victim"), "mine");
+    EXPECT_TRUE(Content(progress.items[0].path) == server.Content("/f"));
+    EXPECT_EQ(Content(directory + "victim"), "mine");
   }
 }
 
 TEST(DownloadQueueSafety, AForgedNoteNeverMakesAFileComplete) {
   FileServer server;
   const std::string address = server.Add("/f", {DistinctBytes(1000000)});
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("safety");
   // Ten bytes of zeros, and a note that calls them a finished part of a
   // million bytes.
   ASSERT_TRUE(WriteWholeFile(directory + "v.mp4.part", Bytes(10, 0)));
@@ -138,9 +120,9 @@ TEST(DownloadQueueSafety, AForgedNoteNeverMakesAFileComplete) {
             0);
   DownloadQueue queue({{address, "", directory + "v.mp4"}}, QuickOptions());
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
-  EXPECT_TRUE(Read(progress.items[0].path) == server.Content("/f"));
-  EXPECT_EQ(Read(directory + "v.mp4.part"), std::string(10, '\0'));
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+  EXPECT_TRUE(Content(progress.items[0].path) == server.Content("/f"));
+  EXPECT_EQ(Content(directory + "v.mp4.part"), std::string(10, '\0'));
 }
 
 TEST(DownloadQueueSafety, AFileThatChangedBetweenTwoRunsComesWholeAndNew) {
@@ -161,7 +143,7 @@ TEST(DownloadQueueSafety, AFileThatChangedBetweenTwoRunsComesWholeAndNew) {
     before.etag = row.beforeTag;
     before.bytesPerSecond = 512 << 10;
     const std::string address = server.Add("/f", before);
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("safety");
     QueueOptions options = QuickOptions();
     options.smallestRange = 1 << 20;  // one range: the first run stops inside it
     {
@@ -177,9 +159,9 @@ TEST(DownloadQueueSafety, AFileThatChangedBetweenTwoRunsComesWholeAndNew) {
     server.Add("/f", after);
     DownloadQueue again({{address, "", directory + "v.mp4"}}, options);
     const QueueProgress progress = again.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].path, directory + "v.mp4");
-    EXPECT_TRUE(Read(directory + "v.mp4") == row.after) << "a mix of the two files";
+    EXPECT_TRUE(Content(directory + "v.mp4") == row.after) << "a mix of the two files";
     EXPECT_GE(progress.items[0].restarts, 1);
     if (!row.beforeTag.empty()) {
       // The resumed request asked for the rest only of the file it had.
@@ -197,7 +179,7 @@ TEST(DownloadQueueSafety, TwoRunsOfTheSameTitleAtOnceTakeTwoNames) {
   ServedFile served{DistinctBytes(400000)};
   served.bytesPerSecond = 1 << 20;
   const std::string address = server.Add("/f", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("safety");
   QueueProgress results[2];
   std::thread runs[2];
   for (int i = 0; i < 2; ++i) {
@@ -207,24 +189,24 @@ TEST(DownloadQueueSafety, TwoRunsOfTheSameTitleAtOnceTakeTwoNames) {
     });
   }
   for (std::thread& run : runs) run.join();
-  ASSERT_EQ(results[0].items[0].state, ItemState::kDone) << results[0].items[0].error;
-  ASSERT_EQ(results[1].items[0].state, ItemState::kDone) << results[1].items[0].error;
+  ASSERT_EQ(results[0].items[0].state, ItemState::kDone) << FailureText(results[0].items[0].failure);
+  ASSERT_EQ(results[1].items[0].state, ItemState::kDone) << FailureText(results[1].items[0].failure);
   EXPECT_NE(results[0].items[0].path, results[1].items[0].path);
-  for (const QueueProgress& result : results) EXPECT_TRUE(Read(result.items[0].path) == server.Content("/f"));
+  for (const QueueProgress& result : results) EXPECT_TRUE(Content(result.items[0].path) == server.Content("/f"));
 }
 
 TEST(DownloadQueueSafety, ARowCannotOverrideTheTransfersOwnHeaderLines) {
   FileServer server;
   const std::string address = server.Add("/f", {DistinctBytes(200000)});
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("safety");
   DownloadQueue queue({{address,
                         "Range: bytes=0-9\r\nHost: other.example\r\nContent-Length: 5\r\n"
                         "Transfer-Encoding: chunked\r\nConnection: close\r\nIf-Range: \"x\"\r\nX-Row: kept\r\n",
                         directory + "v.mp4"}},
                       QuickOptions());
   const QueueProgress progress = queue.Run();
-  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
-  EXPECT_TRUE(Read(directory + "v.mp4") == server.Content("/f"));
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+  EXPECT_TRUE(Content(directory + "v.mp4") == server.Content("/f"));
   for (const TestHttpServer::Request& request : server.server().requests()) {
     EXPECT_NE(RequestHeader(request, "Range"), "bytes=0-9");
     EXPECT_EQ(RequestHeader(request, "Host"), "127.0.0.1:" + std::to_string(server.server().port()));
@@ -240,7 +222,7 @@ TEST(DownloadQueueSafety, KeepsAnEarlierRunsCompleteFileWhenItIsTheSame) {
   ServedFile served{DistinctBytes(300000)};
   served.etag = "\"same\"";
   const std::string address = server.Add("/f", served);
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("safety");
   DownloadQueue first({{address, "", directory + "v.mp4"}}, QuickOptions());
   ASSERT_EQ(first.Run().items[0].path, directory + "v.mp4");
   const struct {
@@ -258,12 +240,12 @@ TEST(DownloadQueueSafety, KeepsAnEarlierRunsCompleteFileWhenItIsTheSame) {
     item.finished = directory + "v.mp4";
     DownloadQueue again({item}, QuickOptions());
     const QueueProgress progress = again.Run();
-    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << progress.items[0].error;
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
     EXPECT_EQ(progress.items[0].kept, row.kept);
     EXPECT_EQ(progress.items[0].path, directory + (row.kept ? "v.mp4" : "v (2).mp4"));
     EXPECT_EQ(FileExists(directory + "v (2).mp4"), !row.kept);
     EXPECT_FALSE(FileExists(directory + "v (2).mp4.part"));
-    EXPECT_TRUE(Read(progress.items[0].path) == server.Content("/f"));
+    EXPECT_TRUE(Content(progress.items[0].path) == server.Content("/f"));
   }
 }
 

@@ -8,20 +8,11 @@
 #include <cerrno>
 #include <functional>
 
+#include "testing/test_folder.h"
+
 namespace {
 
 constexpr char kAddress[] = "http://h/v.mp4";
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-part-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
 
 void Put(const Path& path, const std::string& content) {
   ASSERT_TRUE(WriteWholeFile(path, Bytes(content.begin(), content.end())));
@@ -90,7 +81,7 @@ TEST(ClaimPartFile, TakesANameOnlyWithAPartFileOfItsOwn) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Path directory = FreshDirectory();
+    const Path directory = FreshDirectory("part");
     row.arrange(directory);
     const PartClaim claim = ClaimPartFile(directory + "v.mp4", SystemQueueDisk(), {});
     ASSERT_GE(claim.file, 0) << claim.error;
@@ -100,7 +91,7 @@ TEST(ClaimPartFile, TakesANameOnlyWithAPartFileOfItsOwn) {
     ASSERT_EQ(::lstat(PartPathOf(claim.target).c_str(), &status), 0);
     EXPECT_TRUE(S_ISREG(status.st_mode));
     if (FileExists(directory + "victim")) {
-      EXPECT_TRUE(Read(directory + "victim") == "precious" || Read(directory + "victim") == "0123");
+      EXPECT_TRUE(Content(directory + "victim") == "precious" || Content(directory + "victim") == "0123");
     }
     SystemQueueDisk().Close(claim.file);
     if (held >= 0) SystemQueueDisk().Close(held);
@@ -110,7 +101,7 @@ TEST(ClaimPartFile, TakesANameOnlyWithAPartFileOfItsOwn) {
 
 TEST(ClaimPartFile, LeavesAnotherUsersPartFileAlone) {
   if (::geteuid() != 0) GTEST_SKIP() << "only the superuser can make a file of another user here";
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("part");
   Put(directory + "v.mp4.part", "0123");
   Put(directory + "v.mp4.part.ranges", RangeRecordText(RangeRecord{kAddress, 8, "", "", {{0, 7, 4}}}));
   ASSERT_EQ(::chown((directory + "v.mp4.part").c_str(), 65534, 65534), 0);
@@ -122,13 +113,13 @@ TEST(ClaimPartFile, LeavesAnotherUsersPartFileAlone) {
 
 TEST(ClaimPartFile, SaysWhyWhenNoNameCanBeClaimed) {
   const PartClaim claim =
-      ClaimPartFile(FreshDirectory() + "missing/v.mp4", SystemQueueDisk(), {});
+      ClaimPartFile(FreshDirectory("part") + "missing/v.mp4", SystemQueueDisk(), {});
   EXPECT_EQ(claim.file, -1);
   EXPECT_EQ(claim.error, ENOENT);
 }
 
 TEST(ClaimPartFile, TwoQueuesAtOnceTakeTwoNames) {
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("part");
   const PartClaim first = ClaimPartFile(directory + "v.mp4", SystemQueueDisk(), {});
   const PartClaim second = ClaimPartFile(directory + "v.mp4", SystemQueueDisk(), {});
   ASSERT_GE(first.file, 0);

@@ -226,7 +226,6 @@ ItemProgress ProgressOfItem(QueueItem& item, QueueClock::time_point now) {
     if (!range.dropped) shown.ranges.push_back({range.start, range.end, range.got, range.active});
   }
   shown.path = item.finalPath;
-  shown.error = FailureText(item.failure);
   shown.failure = item.failure;
   shown.retries = item.retries;
   shown.restarts = item.restarts;

@@ -447,7 +447,6 @@ ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
   shown.muxing = phase_ == Phase::kMuxing;
   shown.stream = true;
   shown.path = item_.finalPath;
-  shown.error = FailureText(item_.failure);
   shown.failure = item_.failure;
   shown.retries = item_.retries;
   return shown;

@@ -15,6 +15,8 @@
 #include "join/test_media_probe.h"
 #include "queue/download_queue.h"
 #include "queue/test_stream_media.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
 
 namespace {
 
@@ -22,13 +24,6 @@ constexpr double kFrame = 1.0 / 25;
 constexpr double kSoundFrame = 1024.0 / 44100;
 // Times in milliseconds round.
 constexpr double kRounding = 0.001;
-
-// A fresh directory for one test, ending in "/".
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-stream-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
 
 QueueOptions QuickOptions() {
   QueueOptions options;
@@ -382,8 +377,8 @@ TEST_P(StreamForms, DownloadedAsOneVideoWithTheSameFrames) {
   {
     const StreamCase& c = GetParam();
     SCOPED_TRACE(c.name);
-    const Path media = FreshDirectory();
-    const Path out = FreshDirectory();
+    const Path media = FreshDirectory("stream");
+    const Path out = FreshDirectory("stream");
     FileServer server;
     Text headers;
     const std::vector<StreamRequest> requests = c.arrange(media, server, headers);
@@ -394,10 +389,10 @@ TEST_P(StreamForms, DownloadedAsOneVideoWithTheSameFrames) {
     const ItemProgress& item = result.items[0];
     if (!c.failure.empty()) {
       EXPECT_EQ(item.state, ItemState::kFailed);
-      EXPECT_EQ(item.error, c.failure);
+      EXPECT_EQ(FailureText(item.failure), c.failure);
       EXPECT_TRUE(std::filesystem::is_empty(out)) << "nothing is left of a refused stream";
     } else {
-      ASSERT_EQ(item.state, ItemState::kDone) << item.error;
+      ASSERT_EQ(item.state, ItemState::kDone) << FailureText(item.failure);
       EXPECT_EQ(item.path, out + "video.mp4");
       EXPECT_EQ(std::vector<std::string>{"video.mp4"}, [&] {
         std::vector<std::string> names;
@@ -470,8 +465,8 @@ namespace {
 class StreamResume : public ::testing::Test {
  protected:
   void SetUp() override {
-    media_ = FreshDirectory();
-    out_ = FreshDirectory();
+    media_ = FreshDirectory("stream");
+    out_ = FreshDirectory("stream");
     const ToolRun made = RunFfmpegIn(media_, Hls(6, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
     ASSERT_EQ(made.exitCode, 0) << made.err;
     base_ = ServeFolder(server_, media_, "/hls/");
@@ -519,7 +514,7 @@ TEST_F(StreamResume, AFailedStreamKeepsWhatArrivedAndALaterQueueFetchesOnlyTheRe
     DownloadQueue queue({Item()}, one);
     const QueueProgress result = queue.Run();
     EXPECT_EQ(result.items[0].state, ItemState::kFailed);
-    EXPECT_EQ(result.items[0].error, "HTTP 404");
+    EXPECT_EQ(FailureText(result.items[0].failure), "HTTP 404");
   }
   EXPECT_EQ(Names(), (std::vector<std::string>{"video.mp4.part", "video.mp4.part.pieces"}));
   // The part file plays as far as it got: the segments before the missing one.
@@ -527,7 +522,7 @@ TEST_F(StreamResume, AFailedStreamKeepsWhatArrivedAndALaterQueueFetchesOnlyTheRe
   Serve("s3.ts");
   DownloadQueue again({Item()}, QuickOptions());
   const QueueProgress result = again.Run();
-  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
   EXPECT_EQ(Names(), std::vector<std::string>{"video.mp4"});
   for (const char* name : {"/hls/s0.ts", "/hls/s1.ts", "/hls/s2.ts"}) {
     EXPECT_EQ(server_.RequestCount(name), 1) << name << " arrived the first time and is not fetched again";
@@ -554,7 +549,7 @@ TEST_F(StreamResume, ACancelledStreamIsTakenUpWhereItStopped) {
   {
     DownloadQueue queue({Item()}, Patient());
     std::thread cancelling([&] {
-      while (queue.Progress().items[0].piecesDone < 2) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      WaitFor([&] { return queue.Progress().items[0].piecesDone >= 2; });
       queue.Cancel();
     });
     const QueueProgress result = queue.Run();
@@ -567,7 +562,7 @@ TEST_F(StreamResume, ACancelledStreamIsTakenUpWhereItStopped) {
   for (const char* name : {"s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name);
   DownloadQueue again({Item()}, QuickOptions());
   const QueueProgress result = again.Run();
-  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
   EXPECT_EQ(server_.RequestCount("/hls/s0.ts"), 1);
   EXPECT_EQ(server_.RequestCount("/hls/s1.ts"), 1);
   ExpectTheWholeVideo();
@@ -578,9 +573,9 @@ TEST_F(StreamResume, PausedStreamGoesOnWhenResumed) {
   DownloadQueue queue({Item()}, Patient());
   QueueProgress result;
   std::thread running([&] { result = queue.Run(); });
-  while (queue.Progress().items[0].piecesDone < 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(WaitFor([&] { return queue.Progress().items[0].piecesDone >= 1; }));
   queue.Pause();
-  while (!queue.Progress().paused) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(WaitFor([&] { return queue.Progress().paused; }));
   EXPECT_EQ(queue.Progress().items[0].state, ItemState::kRunning);
   const int asked = server_.RequestCount("/hls/s1.ts");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -588,14 +583,14 @@ TEST_F(StreamResume, PausedStreamGoesOnWhenResumed) {
   for (const char* name : {"s1.ts", "s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name);
   queue.Resume();
   running.join();
-  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
   ExpectTheWholeVideo();
 }
 
 TEST_F(StreamResume, ProgressCountsSegmentsAndBytesOverTheWholeStream) {
   DownloadQueue queue({Item()}, QuickOptions());
   const QueueProgress result = queue.Run();
-  ASSERT_EQ(result.items[0].state, ItemState::kDone) << result.items[0].error;
+  ASSERT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
   EXPECT_EQ(result.items[0].piecesDone, 6);
   EXPECT_EQ(result.items[0].piecesTotal, 6);
   EXPECT_EQ(result.items[0].figures.bytes, MediaBytes(media_));

@@ -6,16 +6,13 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "testing/test_folder.h"
+
 namespace {
 
 class TrackFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = TempDirectory() + "polvane-track-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  void SetUp() override { ASSERT_FALSE(temporary_.path().empty()); }
 
   std::string Content() const {
     const Bytes bytes = ReadWholeFile(folder_ + "v.mp4.part");
@@ -31,7 +28,8 @@ class TrackFileTest : public ::testing::Test {
   }
 
   QueueDisk& disk_ = SystemQueueDisk();
-  Path folder_;
+  TestFolder temporary_{"track"};
+  const Path folder_ = temporary_.path() + "/";
 };
 
 TEST_F(TrackFileTest, BytesGoInUnitOrderWhateverOrderTheyArriveIn) {

@@ -140,9 +140,13 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
 
   TestHttpServer::Reply reply;
   reply.bytesPerSecond = file.bytesPerSecond;
-  const std::uint64_t sent = drop ? std::min(file.dropAfter, length) : length;
+  std::uint64_t sent = drop ? std::min(file.dropAfter, length) : length;
+  if (drop) reply.end = file.dropByClosing ? TestHttpServer::Reply::End::kClose : TestHttpServer::Reply::End::kReset;
+  if (file.holdAfter > 0) {
+    sent = std::min(file.holdAfter, length);
+    reply.end = TestHttpServer::Reply::End::kHold;
+  }
   bodyBytes_ += sent;
-  if (drop) reply.end = TestHttpServer::Reply::End::kReset;
   if (file.body.empty()) {
     reply.bytes = head;
     reply.patternBytes = sent;

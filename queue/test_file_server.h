@@ -25,10 +25,13 @@ struct ServedFile {
   int failureStatus = 503;
   int drops = 0;                     // the first this many body answers are reset ...
   std::uint64_t dropAfter = 0;       // ... after this many body bytes
+  bool dropByClosing = false;        // a dropped answer ends with a close, every byte sent arriving
   std::uint64_t bytesPerSecond = 0;  // each connection at most this fast; 0: no limit
   std::string etag = {};             // sent as ETag when set; a Range asked with another If-Range gets
                                      // the whole file, as HTTP says
   std::string redirectTo = {};       // when set, every answer is a 302 to this address
+  std::uint64_t holdAfter = 0;       // when set, every body answer stops after this many bytes and
+                                     // keeps its connection open: the file never arrives whole
 };
 
 // A loopback server with files at paths. Besides the added files it serves

@@ -13,6 +13,8 @@ QString FromGbk(std::string_view gbk) { return QString::fromStdU16String(DecodeT
 
 }  // namespace
 
+Text WaveInitFailedMessage() { return Utf8ToGbk("初始化水波对象错误!"); }
+
 void SetRippleMessageSink(RippleMessageSink sink) { installedSink = sink; }
 
 void ShowRippleMessage(QWidget* owner, std::string_view gbkMessage, std::string_view gbkCaption) {

@@ -5,9 +5,12 @@
 #include <QWidget>
 #include <string_view>
 
-// "初始化水波对象错误!" in GBK.
-inline constexpr std::string_view kWaveInitFailedMessage =
-    "\xB3\xF5\xCA\xBC\xBB\xAF\xCB\xAE\xB2\xA8\xB6\xD4\xCF\xF3\xB4\xED\xCE\xF3!";
+#include "text/text.h"
+
+// The failure of E_WaveInit, "初始化水波对象错误!", in GBK. Made when asked:
+// the library runs nothing of its own when it is loaded.
+Text WaveInitFailedMessage();
+
 inline constexpr std::string_view kWaveErrorCaption = "Error";
 
 // Receives a message in place of the message box: its owner and the GBK

@@ -11,8 +11,8 @@
 #include "ripple/test_bmp.h"
 #include "ripple/test_file.h"
 #include "ripple/test_picture_box.h"
-#include "ripple/wait_for_events.h"
 #include "ripple/wave_api.h"
+#include "testing/wait_for_events.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 namespace {
 
 std::int32_t Fail(QWidget* window) {
-  ShowRippleMessage(window, kWaveInitFailedMessage, kWaveErrorCaption);
+  ShowRippleMessage(window, WaveInitFailedMessage(), kWaveErrorCaption);
   return 0;
 }
 

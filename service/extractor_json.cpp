@@ -36,7 +36,7 @@ void AddFormat(const Json& format, const Json& fallbackHeaders, int video, std::
   const Json& headerObject = headers != format.end() && headers->is_object() ? *headers : fallbackHeaders;
   if (headerObject.is_object()) {
     for (const auto& [name, value] : headerObject.items()) {
-      if (value.is_string()) item.headers.emplace_back(name, value.get<std::string>());
+      if (value.is_string()) item.headers.push_back(HeaderField{name, value.get<std::string>()});
     }
   }
   const auto fragments = format.find("fragments");

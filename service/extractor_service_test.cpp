@@ -26,6 +26,7 @@
 #include "fetch/worker_threads.h"
 #include "service/extractor_store.h"
 #include "service/test_release.h"
+#include "testing/wait_for.h"
 #include "text/gbk_literal.h"
 
 extern char** environ;
@@ -65,15 +66,6 @@ std::string ReadAll(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
-}
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!condition()) {
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 class ExtractorServiceTest : public testing::Test {
@@ -161,7 +153,7 @@ class ExtractorServiceTest : public testing::Test {
     arguments.insert(arguments.begin(), {"--listen", "127.0.0.1:" + std::to_string(port_), "--allow-private-targets"});
     service_ = Spawn(arguments);
     ASSERT_GT(service_, 0);
-    ASSERT_TRUE(WaitFor([this] { return Accepts(port_); }, 20000)) << ReadAll(work_ + "err.txt");
+    ASSERT_TRUE(WaitFor([this] { return Accepts(port_); }, std::chrono::seconds(20))) << ReadAll(work_ + "err.txt");
   }
 
   void StopService() {
@@ -193,7 +185,7 @@ std::string* ExtractorServiceTest::fresh_ = nullptr;
 TEST_F(ExtractorServiceTest, AFreshUserGetsTheCopyInTheBackgroundAndAnalysesUseIt) {
   StartService({"--update-source", mirror_.base()});
   ASSERT_TRUE(WaitFor([this] { return ReadAll(work_ + "err.txt").find("installed the extractor") != std::string::npos; },
-                      60000))
+                      std::chrono::seconds(60)))
       << ReadAll(work_ + "err.txt");
   ExtractorStore store(OwnFolder());
   ASSERT_TRUE(store.Installed());
@@ -277,6 +269,27 @@ TEST_F(ExtractorServiceTest, UpdateCommandPrintsTheOldAndNewVersion) {
   EXPECT_EQ(ExtractorStore(OwnFolder()).Installed()->version, "2099.01.01");
 }
 
+TEST_F(ExtractorServiceTest, AStopWhileItAsksTheExtractorsForTheirVersionsCutsThatShort) {
+  const std::string asked = work_ + "asked";
+  const std::string answered = work_ + "answered";
+  std::ofstream(work_ + "bin/yt-dlp") << "#!/bin/sh\n"
+                                     << "touch '" << asked << "'\n"
+                                     << "sleep 30\n"
+                                     << "touch '" << answered << "'\n"
+                                     << "echo 2023.03.04\n";
+  port_ = FreePort();
+  service_ = Spawn({"--listen", "127.0.0.1:" + std::to_string(port_), "--no-update"});
+  ASSERT_GT(service_, 0);
+  ASSERT_TRUE(WaitFor([&asked] { return fs::exists(asked); }, std::chrono::seconds(20))) << ReadAll(work_ + "err.txt");
+  ::kill(service_, SIGTERM);
+  int status = 0;
+  ::waitpid(service_, &status, 0);
+  service_ = -1;
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  // The question was broken off, not waited for.
+  EXPECT_FALSE(fs::exists(answered));
+}
+
 TEST_F(ExtractorServiceTest, TwoUpdatesAtOnceLeaveOneWholeCopy) {
   FakeReleaseOptions large;
   large.padding = 150000;
@@ -318,7 +331,7 @@ TEST_F(ExtractorServiceTest, AnAnalysisDuringAnUpdateUsesTheCopyThatIsThere) {
   ExtractorStore store(OwnFolder());
   EXPECT_FALSE(store.Installed());
   ASSERT_TRUE(WaitFor([this] { return ReadAll(work_ + "err.txt").find("installed the extractor") != std::string::npos; },
-                      60000))
+                      std::chrono::seconds(60)))
       << ReadAll(work_ + "err.txt");
   EXPECT_EQ(AnswerTitle("https://video.example/watch?v=2"), "Fresh extractor");
 }

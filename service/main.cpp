@@ -35,10 +35,6 @@ UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
   return update;
 }
 
-}  // namespace
-
-namespace {
-
 // Room for many waiting connections and the extractors' pipes.
 void RaiseFileLimit() {
   constexpr rlim_t kWanted = 4096;
@@ -121,8 +117,6 @@ int main(int argc, char** argv) {
   } else {
     daily.Start();
   }
-  selection.Probe();
-  std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
   std::thread stopper([&server, &stops, &daily] {
     int signal = 0;
     sigwait(&stops, &signal);
@@ -133,6 +127,10 @@ int main(int argc, char** argv) {
     StopAllExtractors();
   });
   stopper.detach();
+  // Asking the extractors for their versions takes a moment; a stop meanwhile
+  // cuts it short.
+  selection.Probe();
+  std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
   if (options->socketPath.empty()) {
     std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
   } else {

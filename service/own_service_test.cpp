@@ -20,6 +20,9 @@
 #include <thread>
 
 #include "service/service_port.h"
+#include "testing/child_process.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
 
 namespace {
 
@@ -32,29 +35,6 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-template <typename Done>
-bool WaitFor(Done done, int seconds = 20) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// A folder of the test's own, removed at the end.
-class Folder {
- public:
-  explicit Folder(const std::string& name) : path_(testing::TempDir() + name + "-" + std::to_string(::getpid())) {
-    std::system(("rm -rf '" + path_ + "'").c_str());
-    ::mkdir(path_.c_str(), 0700);
-  }
-  ~Folder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Becomes `nobody` when running as root; the tests say when they cannot.
 bool BecomeAnotherUser() {
@@ -141,30 +121,15 @@ void WriteFakeExtractor(const std::string& folder) {
   ::chmod(path.c_str(), 0755);
 }
 
-struct LinksRun {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
 // polvane-links with its own service, in an environment of the test's making.
-LinksRun RunLinks(const std::string& work, const std::string& runtimeDirectory) {
-  const std::string out = work + "/links.out";
-  const std::string err = work + "/links.err";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("XDG_RUNTIME_DIR", runtimeDirectory.c_str(), 1);
-    ::setenv("TMPDIR", work.c_str(), 1);
-    const char* path = std::getenv("PATH");
-    ::setenv("PATH", (work + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
-    std::freopen(out.c_str(), "w", stdout);
-    std::freopen(err.c_str(), "w", stderr);
-    ::execl(POLVANE_LINKS_PATH, POLVANE_LINKS_PATH, "http://127.0.0.1:9/page", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+ChildRun RunLinks(const std::string& work, const std::string& runtimeDirectory) {
+  const char* path = std::getenv("PATH");
+  return RunChild({POLVANE_LINKS_PATH, "http://127.0.0.1:9/page"},
+                  {"",
+                   {{"XDG_RUNTIME_DIR", runtimeDirectory},
+                    {"TMPDIR", work},
+                    {"PATH", work + "/bin:" + (path != nullptr ? path : "/usr/bin:/bin")}},
+                   ""});
 }
 
 class OwnService : public testing::Test {
@@ -174,7 +139,7 @@ class OwnService : public testing::Test {
     WriteFakeExtractor(work_.path() + "/bin");
     ::mkdir(runtime_.c_str(), 0700);
   }
-  Folder work_{"own-service"};
+  TestFolder work_{"own-service"};
   std::string runtime_ = work_.path() + "/run";
 };
 
@@ -183,7 +148,7 @@ TEST_F(OwnService, ASquatterOnTheServicePortIsNeverAsked) {
   if (!squatter.listening()) {
     std::cout << "something else already listens on the service port; it is the one not to be asked\n";
   }
-  const LinksRun run = RunLinks(work_.path(), runtime_);
+  const ChildRun run = RunLinks(work_.path(), runtime_);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\town\thttp://127.0.0.1:9/own-clip.mp4\n") << run.err;
   EXPECT_EQ(squatter.connections(), 0);
@@ -203,7 +168,7 @@ TEST_F(OwnService, ASocketFolderOthersReachIsNotUsed) {
   }
   Squatter squatter(folder + "/service.sock");
   ASSERT_TRUE(squatter.listening());
-  const LinksRun run = RunLinks(work_.path(), runtime_);
+  const ChildRun run = RunLinks(work_.path(), runtime_);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.out, "1\town\thttp://127.0.0.1:9/own-clip.mp4\n") << run.err;
   EXPECT_NE(run.err.find("cannot use " + folder), std::string::npos) << run.err;
@@ -246,7 +211,7 @@ TEST_F(OwnService, AKilledServiceLeavesNoExtractorRunning) {
   ::close(client);
   // The extractor ends with the service instead of sleeping on.
   int status = 0;
-  const bool ended = WaitFor([&] { return ::waitpid(running, &status, WNOHANG) == running; }, 10);
+  const bool ended = WaitFor([&] { return ::waitpid(running, &status, WNOHANG) == running; }, std::chrono::seconds(10));
   if (!ended) {
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);

@@ -11,10 +11,11 @@
 #include <thread>
 
 #include "analysis/address_rows.h"
-#include "service/media_site.h"
 #include "service/parse_service.h"
 #include "service/service_server.h"
+#include "service/test_media_site.h"
 #include "streams/test_stream_site.h"
+#include "testing/child_process.h"
 
 namespace {
 
@@ -164,33 +165,14 @@ TEST_F(RealExtractor, SaysWhyWhenAPageHasNoVideo) {
   EXPECT_NE(rows.title.find("Unsupported URL"), std::string::npos) << rows.title;
 }
 
-struct LinksRun {
-  int exitCode = -1;
-  std::string out;
-};
-
-LinksRun RunLinks(const std::vector<std::string>& arguments) {
-  const std::string outPath = testing::TempDir() + "real-links-" + std::to_string(getpid()) + ".out";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    std::freopen(outPath.c_str(), "w", stdout);
-    std::vector<char*> argv = {const_cast<char*>(POLVANE_LINKS_PATH)};
-    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    ::execv(POLVANE_LINKS_PATH, argv.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  std::ifstream file(outPath);
-  std::ostringstream out;
-  out << file.rdbuf();
-  std::remove(outPath.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.str()};
+ChildRun RunLinks(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {POLVANE_LINKS_PATH};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunChild(command);
 }
 
 TEST_F(RealExtractor, PolvaneLinksListsTheRowsEndToEnd) {
-  const LinksRun video = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kVideoPage});
+  const ChildRun video = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kVideoPage});
   EXPECT_EQ(video.exitCode, 0);
   const std::string prefix = "1\t";
   ASSERT_EQ(video.out.rfind(prefix, 0), 0u) << video.out;
@@ -198,12 +180,12 @@ TEST_F(RealExtractor, PolvaneLinksListsTheRowsEndToEnd) {
   EXPECT_EQ(address, site_->base() + MediaSite::kClip + "\n");
   EXPECT_EQ(Download(site_->base() + MediaSite::kClip), site_->File(MediaSite::kClip));
 
-  const LinksRun hls = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kPlaylist});
+  const ChildRun hls = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kPlaylist});
   EXPECT_EQ(hls.exitCode, 0);
   EXPECT_EQ(hls.out.substr(hls.out.rfind('\t') + 1), site_->base() + MediaSite::kPlaylist + "\n")
       << "a stream is one row: its playlist";
 
-  const LinksRun none = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kEmptyPage});
+  const ChildRun none = RunLinks({"--service", service_.base(), site_->base() + MediaSite::kEmptyPage});
   EXPECT_EQ(none.exitCode, 1);
 }
 

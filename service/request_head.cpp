@@ -91,7 +91,7 @@ std::optional<RequestHead> ReadRequestHead(std::string_view text) {
     if (colon == std::string_view::npos || colon == 0) return std::nullopt;
     const std::string_view name = line.substr(0, colon);
     if (!std::all_of(name.begin(), name.end(), TokenByte)) return std::nullopt;
-    head.fields.emplace_back(AsciiLowerText(name), std::string(Trimmed(line.substr(colon + 1))));
+    head.fields.push_back(HeaderField{AsciiLowerText(name), std::string(Trimmed(line.substr(colon + 1)))});
   }
   if (!rest.empty()) return std::nullopt;
   return head;

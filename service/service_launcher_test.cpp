@@ -13,6 +13,7 @@
 
 #include "analysis/address_rows.h"
 #include "service/service_port.h"
+#include "testing/wait_for.h"
 
 namespace {
 
@@ -23,17 +24,6 @@ std::string FreshSocket() {
       testing::TempDir() + "launcher-" + std::to_string(::getpid()) + "-" + std::to_string(++count);
   ::mkdir(folder.c_str(), 0700);
   return folder + "/service.sock";
-}
-
-// Waits (at most a minute) until `done` holds.
-template <typename Done>
-bool WaitFor(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
 }
 
 TEST(ServiceLauncher, TheProgramsQueryPrefixPointsAtTheServicesPort) {
@@ -71,7 +61,7 @@ TEST(ServiceLauncher, StartsTheServiceAgainWhenTheOneInUseHasGone) {
   // One of its own that died is replaced.
   const pid_t first = mine.child();
   ::kill(first, SIGKILL);
-  ASSERT_TRUE(WaitFor([&] { return !ServiceAnswers(path); }));
+  ASSERT_TRUE(WaitFor([&] { return !ServiceAnswers(path); }, std::chrono::minutes(1)));
   EXPECT_EQ(mine.Ensure(path, POLVANE_SERVICE_PATH), ServiceLauncher::Outcome::kStarted);
   EXPECT_NE(mine.child(), first);
   EXPECT_TRUE(ServiceAnswers(path));
@@ -102,7 +92,7 @@ TEST(ServiceLauncher, TheServiceEndsWithTheProgramThatStartedIt) {
   ::close(report[0]);
   EXPECT_TRUE(started);
   ::waitpid(program, nullptr, 0);
-  EXPECT_TRUE(WaitFor([path] { return !ServiceAnswers(path); }));
+  EXPECT_TRUE(WaitFor([path] { return !ServiceAnswers(path); }, std::chrono::minutes(1)));
 }
 
 TEST(ServiceLauncher, FindsTheExecutablesDirectory) {

@@ -1,6 +1,7 @@
 // The service's HTTP side with a stand-in for the extraction: what it
 // refuses, and that slow or many clients do not keep others waiting.
 #include "service/service_server.h"
+#include "testing/wait_for.h"
 
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
@@ -72,16 +73,6 @@ int StatusOf(const std::string& response) {
 std::string BodyOf(const std::string& response) {
   const std::size_t end = response.find("\r\n\r\n");
   return end == std::string::npos ? std::string() : response.substr(end + 4);
-}
-
-template <typename Done>
-bool WaitFor(Done done) {
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
 }
 
 // True while the server has neither answered nor closed `fd`.

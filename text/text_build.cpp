@@ -37,4 +37,5 @@ Text HexText(std::int32_t value) {
 
 Text NumberText(std::int32_t value) { return std::to_string(value); }
 
+// "真" and "假" in GBK: words of the fetch record, compared byte for byte.
 Text FlagText(bool value) { return value ? Text("\xD5\xE6") : Text("\xBC\xD9"); }

@@ -6,11 +6,12 @@
 #include "app/shell/bring_to_front.h"
 #include "app/shell/qt_text.h"
 #include "platform/ui_services.h"
+#include "text/code_page.h"
 
 namespace {
 
-// "下载模块无法加载：" in GBK; the module's path and the reason follow.
-constexpr std::string_view kModuleMissing = "\xCF\xC2\xD4\xD8\xC4\xA3\xBF\xE9\xCE\xDE\xB7\xA8\xBC\xD3\xD4\xD8\xA3\xBA";
+// The module's path and the reason follow it.
+const Text kModuleMissing = Utf8ToGbk("下载模块无法加载：");
 
 }  // namespace
 

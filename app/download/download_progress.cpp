@@ -14,24 +14,15 @@
 
 namespace {
 
-// "下载进度" in GBK.
-constexpr std::string_view kTitle = "\xCF\xC2\xD4\xD8\xBD\xF8\xB6\xC8";
-// "正在下载：" in GBK.
-constexpr std::string_view kSavingTo = "\xD5\xFD\xD4\xDA\xCF\xC2\xD4\xD8\xA3\xBA";
-// "已接收 " in GBK.
-constexpr std::string_view kReceived = "\xD2\xD1\xBD\xD3\xCA\xD5 ";
-// " 字节，共 " in GBK.
-constexpr std::string_view kBytesOf = " \xD7\xD6\xBD\xDA\xA3\xAC\xB9\xB2 ";
-// " 字节" in GBK.
-constexpr std::string_view kBytes = " \xD7\xD6\xBD\xDA";
-// "取消" in GBK.
-constexpr std::string_view kCancel = "\xC8\xA1\xCF\xFB";
-// "关闭" in GBK.
-constexpr std::string_view kClose = "\xB9\xD8\xB1\xD5";
-// "下载失败：" in GBK.
-constexpr std::string_view kFailed = "\xCF\xC2\xD4\xD8\xCA\xA7\xB0\xDC\xA3\xBA";
-// "下载已取消。" in GBK.
-constexpr std::string_view kCancelled = "\xCF\xC2\xD4\xD8\xD2\xD1\xC8\xA1\xCF\xFB\xA1\xA3";
+const QString kTitle = QStringLiteral("下载进度");
+const QString kSavingTo = QStringLiteral("正在下载：");
+const QString kReceived = QStringLiteral("已接收 ");
+const QString kBytesOf = QStringLiteral(" 字节，共 ");
+const QString kBytes = QStringLiteral(" 字节");
+const QString kCancel = QStringLiteral("取消");
+const QString kClose = QStringLiteral("关闭");
+const QString kFailed = QStringLiteral("下载失败：");
+const QString kCancelled = QStringLiteral("下载已取消。");
 
 // True for the states a download does not leave by itself. An interrupted
 // download counts as ended even when it could be resumed: nothing resumes it.
@@ -46,17 +37,17 @@ bool HasEnded(QWebEngineDownloadRequest::DownloadState state) {
 DownloadProgress::DownloadProgress(QWebEngineDownloadRequest* request)
     : QWidget(nullptr), request_(request) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(FromGbk(kTitle));
+  setWindowTitle(kTitle);
   path_ = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
 
-  fileLabel_ = new QLabel(FromGbk(kSavingTo) + QDir::toNativeSeparators(path_), this);
+  fileLabel_ = new QLabel(kSavingTo + QDir::toNativeSeparators(path_), this);
   fileLabel_->setTextFormat(Qt::PlainText);
   fileLabel_->setWordWrap(true);
   bar_ = new QProgressBar(this);
   statusLabel_ = new QLabel(this);
   statusLabel_->setTextFormat(Qt::PlainText);
   statusLabel_->setWordWrap(true);
-  button_ = new QPushButton(FromGbk(kCancel), this);
+  button_ = new QPushButton(kCancel, this);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -91,11 +82,11 @@ void DownloadProgress::ShowProgress() {
   if (total > 0) {
     bar_->setRange(0, 1000);
     bar_->setValue(static_cast<int>(std::min<qint64>(received, total) * 1000 / total));
-    statusLabel_->setText(FromGbk(kReceived) + QString::number(received) + FromGbk(kBytesOf) +
-                          QString::number(total) + FromGbk(kBytes));
+    statusLabel_->setText(kReceived + QString::number(received) + kBytesOf +
+                          QString::number(total) + kBytes);
   } else {
     bar_->setRange(0, 0);  // size unknown: a busy bar
-    statusLabel_->setText(FromGbk(kReceived) + QString::number(received) + FromGbk(kBytes));
+    statusLabel_->setText(kReceived + QString::number(received) + kBytes);
   }
 }
 
@@ -111,11 +102,11 @@ void DownloadProgress::OnFinished() {
     bar_->setRange(0, 1000);
     bar_->setValue(1000);
   } else if (state == QWebEngineDownloadRequest::DownloadCancelled) {
-    statusLabel_->setText(FromGbk(kCancelled));
+    statusLabel_->setText(kCancelled);
   } else {
-    statusLabel_->setText(FromGbk(kFailed) + reason);
+    statusLabel_->setText(kFailed + reason);
   }
-  button_->setText(FromGbk(kClose));
+  button_->setText(kClose);
   emit ended(state);
   if (state == QWebEngineDownloadRequest::DownloadCompleted || cancelledHere_) close();
 }

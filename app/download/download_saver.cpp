@@ -15,8 +15,7 @@
 
 namespace {
 
-// "保存下载的文件" in GBK.
-constexpr std::string_view kSaveCaption = "\xB1\xA3\xB4\xE6\xCF\xC2\xD4\xD8\xB5\xC4\xCE\xC4\xBC\xFE";
+const QString kSaveCaption = QStringLiteral("保存下载的文件");
 
 // How long an adopted page waits for its download to be handed over.
 constexpr int kAdoptedPageLifeMs = 60000;
@@ -24,7 +23,7 @@ constexpr int kAdoptedPageLifeMs = 60000;
 }  // namespace
 
 QString AskSavePath(const QString& suggestedPath) {
-  return QFileDialog::getSaveFileName(nullptr, FromGbk(kSaveCaption), suggestedPath);
+  return QFileDialog::getSaveFileName(nullptr, kSaveCaption, suggestedPath);
 }
 
 DownloadSaver::DownloadSaver(SavePathChooser chooser)

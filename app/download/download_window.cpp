@@ -12,17 +12,11 @@
 #include "app/shell/outer_geometry.h"
 #include "app/shell/qt_text.h"
 #include "platform/message_style.h"
+#include "text/code_page.h"
 
 namespace {
 
-// "下载完毕之后请关闭此窗口" in GBK.
-constexpr std::string_view kTitle =
-    "\xCF\xC2\xD4\xD8\xCD\xEA\xB1\xCF\xD6\xAE\xBA\xF3\xC7\xEB\xB9\xD8\xB1\xD5\xB4\xCB\xB4\xB0\xBF\xDA";
-// "这个地址不能下载：只接受以 http:// 或 https:// 开头的地址。\r\n" in GBK;
-// the refused address follows it.
-constexpr std::string_view kRefusedMessage =
-    "\xD5\xE2\xB8\xF6\xB5\xD8\xD6\xB7\xB2\xBB\xC4\xDC\xCF\xC2\xD4\xD8\xA3\xBA\xD6\xBB\xBD\xD3\xCA\xDC"
-    "\xD2\xD4 http:// \xBB\xF2 https:// \xBF\xAA\xCD\xB7\xB5\xC4\xB5\xD8\xD6\xB7\xA1\xA3\r\n";
+const QString kTitle = QStringLiteral("下载完毕之后请关闭此窗口");
 
 constexpr int kOuterLeft = 50;
 constexpr int kOuterTop = 50;
@@ -85,7 +79,7 @@ bool IsAllowedDownloadAddress(std::string_view gbkAddress) {
 DownloadWindow::DownloadWindow(DownloadSaver* saver, DownloadMessageFunction showMessage)
     : QWidget(nullptr), saver_(saver), showMessage_(std::move(showMessage)) {
   setAttribute(Qt::WA_DeleteOnClose);
-  setWindowTitle(FromGbk(kTitle));
+  setWindowTitle(kTitle);
   OuterGeometryKeeper::Keep(this, QRect(kOuterLeft, kOuterTop, kOuterWidth, kOuterHeight));
 
   browser_ = new QWebEngineView(this);
@@ -111,7 +105,11 @@ DownloadWindow::~DownloadWindow() {
 
 bool DownloadWindow::ShowDownloadAddress(std::string_view gbkAddress, std::string_view headerLines) {
   if (!IsAllowedDownloadAddress(gbkAddress)) {
-    if (showMessage_) showMessage_(std::string(kRefusedMessage) + std::string(gbkAddress), kWarningStyle);
+    if (showMessage_) {
+      // The refused address follows the sentence, on a line of its own.
+      showMessage_(Utf8ToGbk("这个地址不能下载：只接受以 http:// 或 https:// 开头的地址。\r\n") + std::string(gbkAddress),
+                   kWarningStyle);
+    }
     closing_ = true;
     deleteLater();
     return false;

@@ -15,7 +15,7 @@
 #include "app/download/download_session.h"
 #include "app/shell/qt_ui_services.h"
 #include "fetch/test_http_server.h"
-#include "ripple/wait_for_events.h"
+#include "testing/wait_for_events.h"
 
 // What a download test program does once its QApplication exists, before the
 // tests: each test program defines it, since only one of them has the

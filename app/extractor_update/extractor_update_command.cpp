@@ -6,11 +6,12 @@
 
 #include "app/shell/owner_message_box.h"
 #include "app/shell/qt_text.h"
+#include "text/code_page.h"
 
 namespace {
 
-// "更新解析器" in GBK, the title of the box at the end.
-constexpr std::string_view kBoxTitle = "\xB8\xFC\xD0\xC2\xBD\xE2\xCE\xF6\xC6\xF7";
+// The title of the box at the end.
+const Text kBoxTitle = Utf8ToGbk("更新解析器");
 
 }  // namespace
 

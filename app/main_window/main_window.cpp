@@ -31,8 +31,7 @@
 
 namespace {
 
-// "请输入地址哦" in GBK.
-constexpr std::string_view kEmptyAddressMessage = "\xC7\xEB\xCA\xE4\xC8\xEB\xB5\xD8\xD6\xB7\xC5\xB6";
+const Text kEmptyAddressMessage = Utf8ToGbk("请输入地址哦");
 
 constexpr int kTrimPeriodMs = 5;
 
@@ -55,10 +54,10 @@ constexpr int kAddressColumn = 2;
 // Says which links of the answer were left out, and why (GBK).
 Text RefusedLinksMessage(const std::vector<RefusedLink>& refused) {
   constexpr std::size_t kNamed = 5;
-  Text message = Utf8ToAnsi("服务的回答里有 " + std::to_string(refused.size()) +
+  Text message = Utf8ToGbk("服务的回答里有 " + std::to_string(refused.size()) +
                             " 个链接不是 http 或 https 地址，没有列出（Polvane 不打开本机文件或其他协议）：\n");
   for (std::size_t i = 0; i < refused.size() && i < kNamed; ++i) message += "\n" + refused[i].link;
-  if (refused.size() > kNamed) message += Utf8ToAnsi("\n……");
+  if (refused.size() > kNamed) message += Utf8ToGbk("\n……");
   return message;
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/main_window/main_window.h"
 
-#include "merge/merge_test_folder.h"
+#include "testing/test_folder.h"
 
 namespace {
 

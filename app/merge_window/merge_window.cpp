@@ -23,20 +23,17 @@
 #include "merge/part_order.h"
 #include "merge/uri_list.h"
 #include "platform/ui_services.h"
+#include "text/code_page.h"
 
 namespace {
 
-// "请不要拖放快捷方式！" in GBK.
-constexpr std::string_view kShortcutMessage = "\xC7\xEB\xB2\xBB\xD2\xAA\xCD\xCF\xB7\xC5\xBF\xEC\xBD\xDD\xB7\xBD\xCA\xBD\xA3\xA1";
+const Text kShortcutMessage = Utf8ToGbk("请不要拖放快捷方式！");
 constexpr std::string_view kShortcutTitle = "FileError";
-// "合并失败" in GBK.
-constexpr std::string_view kFailureCaption = "\xBA\xCF\xB2\xA2\xCA\xA7\xB0\xDC";
+const Text kFailureCaption = Utf8ToGbk("合并失败");
 
-// "按字节合并", "按格式合并（可播放）" and "按序号排序" in GBK.
-constexpr std::string_view kByBytes = "\xB0\xB4\xD7\xD6\xBD\xDA\xBA\xCF\xB2\xA2";
-constexpr std::string_view kByContainer =
-    "\xB0\xB4\xB8\xF1\xCA\xBD\xBA\xCF\xB2\xA2\xA3\xA8\xBF\xC9\xB2\xA5\xB7\xC5\xA3\xA9";
-constexpr std::string_view kSortByNumber = "\xB0\xB4\xD0\xF2\xBA\xC5\xC5\xC5\xD0\xF2";
+const QString kByBytes = QStringLiteral("按字节合并");
+const QString kByContainer = QStringLiteral("按格式合并（可播放）");
+const QString kSortByNumber = QStringLiteral("按序号排序");
 
 constexpr std::string_view kUriListType = "text/uri-list";
 constexpr int kPathRole = Qt::UserRole;
@@ -113,11 +110,11 @@ MergeWindow::MergeWindow(MergeDestination destination, MergeDisk& disk)
   kindChoice_ = new QComboBox(this);
   kindChoice_->setObjectName(QStringLiteral("组合框1"));
   kindChoice_->setGeometry(120, 184, 152, 24);
-  kindChoice_->addItem(FromGbk(kByBytes));
-  kindChoice_->addItem(FromGbk(kByContainer));
+  kindChoice_->addItem(kByBytes);
+  kindChoice_->addItem(kByContainer);
   kindChoice_->setCurrentIndex(static_cast<int>(MergeKind::kBytes));
 
-  sortButton_ = new QPushButton(FromGbk(kSortByNumber), this);
+  sortButton_ = new QPushButton(kSortByNumber, this);
   sortButton_->setObjectName(QStringLiteral("按钮2"));
   sortButton_->setGeometry(276, 184, 80, 24);
   connect(sortButton_, &QPushButton::clicked, this, [this] { SortByPartNumber(); });

@@ -17,9 +17,9 @@
 #include "app/shell/owner_message_box.h"
 #include "app/shell/qt_ui_services.h"
 #include "join/join_test_tools.h"
-#include "merge/merge_test_folder.h"
 #include "merge/test_gate.h"
 #include "platform/ui_services.h"
+#include "testing/test_folder.h"
 
 namespace {
 

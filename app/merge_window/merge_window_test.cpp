@@ -22,9 +22,9 @@
 #include "app/shell/owner_message_box.h"
 #include "app/shell/qt_ui_services.h"
 #include "merge/faulty_disk.h"
-#include "merge/merge_test_folder.h"
 #include "merge/merged_name.h"
 #include "merge/test_gate.h"
+#include "testing/test_folder.h"
 
 namespace {
 

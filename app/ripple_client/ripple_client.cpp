@@ -11,13 +11,10 @@
 
 namespace {
 
-// "无法载入动态链接库：" in GBK.
-constexpr std::string_view kCannotLoadLibrary = "\xCE\xDE\xB7\xA8\xD4\xD8\xC8\xEB\xB6\xAF\xCC\xAC\xC1\xB4\xBD\xD3\xBF\xE2\xA3\xBA";
-// "在动态链接库 " and " 中找不到函数：" in GBK.
-constexpr std::string_view kInLibrary = "\xD4\xDA\xB6\xAF\xCC\xAC\xC1\xB4\xBD\xD3\xBF\xE2 ";
-constexpr std::string_view kNoSuchFunction = " \xD6\xD0\xD5\xD2\xB2\xBB\xB5\xBD\xBA\xAF\xCA\xFD\xA3\xBA";
-// "错误" in GBK.
-constexpr std::string_view kErrorCaption = "\xB4\xED\xCE\xF3";
+const Text kCannotLoadLibrary = Utf8ToGbk("无法载入动态链接库：");
+const Text kInLibrary = Utf8ToGbk("在动态链接库 ");
+const Text kNoSuchFunction = Utf8ToGbk(" 中找不到函数：");
+const Text kErrorCaption = Utf8ToGbk("错误");
 
 // The loader's own explanation, on a line of its own; empty when it has none.
 Text LoaderReason() {

@@ -11,7 +11,7 @@
 
 #include "app/ripple_client/embedded_files.h"
 #include "platform/system.h"
-#include "ripple/wait_for_events.h"
+#include "testing/wait_for_events.h"
 
 inline Path WriteTempFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   const Path path = TempDirectory() + name;

@@ -7,12 +7,13 @@
 
 #include "app/shell/program_state.h"
 #include "platform/message_style.h"
+#include "text/code_page.h"
 
 class QAbstractButton;
 class QMessageBox;
 
-// "友情提醒" in GBK, the title of a box that names none.
-inline constexpr std::string_view kFriendlyReminder = "\xD3\xD1\xC7\xE9\xCC\xE1\xD0\xD1";
+// The title of a box that names none, in GBK.
+inline const Text kFriendlyReminder = Utf8ToGbk("友情提醒");
 
 // Shows a modal box of `style` (platform/message_style.h) with the GBK text
 // and title and waits until it is closed. `owner` is disabled while it shows; without one given, the owner is the

@@ -1,4 +1,4 @@
-#include "app/queue/queue_command.h"
+#include "app/queue_window/queue_command.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -11,30 +11,11 @@
 #include "platform/system.h"
 #include "platform/ui_services.h"
 #include "queue/test_file_server.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for_events.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-queue-command-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-std::string Read(const Path& path) {
-  const Bytes bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 TEST(QueueCommand, DownloadsTheRowsIntoTheChosenFolder) {
   FileServer server;
@@ -44,7 +25,7 @@ TEST(QueueCommand, DownloadsTheRowsIntoTheChosenFolder) {
       {"1", Gbk("视频"), server.Add("/1.mp4", guarded), "Referer: http://page/\r\n"},
       {"2", Gbk("视频"), server.Add("/2.mp4", guarded), "Referer: http://page/\r\n"},
   };
-  const Path folder = FreshDirectory();
+  const Path folder = FreshDirectory("queue-command");
   std::vector<std::string> proposed;
   QueueCommand command([&](QWidget*, const std::string& start) {
     proposed.push_back(start);
@@ -54,7 +35,7 @@ TEST(QueueCommand, DownloadsTheRowsIntoTheChosenFolder) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(WaitFor([&] { return window->Finished(); }));
   EXPECT_TRUE(AllDone(window->Shown()));
-  EXPECT_TRUE(Read(folder + "视频 - 02.mp4") == server.Content("/2.mp4"));
+  EXPECT_TRUE(Content(folder + "视频 - 02.mp4") == server.Content("/2.mp4"));
   ASSERT_EQ(proposed.size(), 1u);
   EXPECT_EQ(proposed[0], DefaultDownloadFolder());
 
@@ -76,12 +57,12 @@ TEST(QueueCommand, DoesNothingForNoRowsOrNoFolder) {
 }
 
 TEST(ExportRowsToFile, WritesTheChosenFormat) {
-  const Path folder = FreshDirectory();
+  const Path folder = FreshDirectory("queue-command");
   const std::vector<AddressRow> rows = {{"1", "t", "http://a/1.flv", "Referer: http://a/\r\n"}};
   EXPECT_TRUE(ExportRowsToFile(nullptr, rows, [&](QWidget*) {
     return std::optional<ExportChoice>({folder + "list.aria2", ExportFormat::kAria2});
   }));
-  EXPECT_EQ(Read(folder + "list.aria2"), "http://a/1.flv\n  header=Referer: http://a/\n  out=t - 01.flv\n");
+  EXPECT_EQ(Content(folder + "list.aria2"), "http://a/1.flv\n  header=Referer: http://a/\n  out=t - 01.flv\n");
   EXPECT_FALSE(ExportRowsToFile(nullptr, rows, [](QWidget*) { return std::optional<ExportChoice>(); }));
   EXPECT_FALSE(ExportRowsToFile(nullptr, rows, [&](QWidget*) {
     return std::optional<ExportChoice>({folder + "missing/list.txt", ExportFormat::kUrls});
@@ -110,8 +91,8 @@ TEST(ExportRowsToFile, SaysWhichRowsTheAria2ListLeavesOut) {
     return std::optional<ExportChoice>({folder + "copy.sh", ExportFormat::kFfmpegScript});
   }));
   InstallUiServices(nullptr);
-  EXPECT_EQ(Read(folder + "list.aria2"), "http://a/1.flv\n  out=t - 02.flv\n");
-  EXPECT_NE(Read(folder + "copy.sh").find("-i 'http://a/v.m3u8' -c copy 't - 01.mp4'"), std::string::npos);
+  EXPECT_EQ(Content(folder + "list.aria2"), "http://a/1.flv\n  out=t - 02.flv\n");
+  EXPECT_NE(Content(folder + "copy.sh").find("-i 'http://a/v.m3u8' -c copy 't - 01.mp4'"), std::string::npos);
   EXPECT_EQ(ui.messages, std::vector<std::string>{Gbk("aria2 不能下载 HLS 和 DASH 流，列表里略去了 1 行")});
 }
 

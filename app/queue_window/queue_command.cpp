@@ -1,4 +1,4 @@
-#include "app/queue/queue_command.h"
+#include "app/queue_window/queue_command.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -90,6 +90,6 @@ bool ExportRowsToFile(QWidget* owner, const std::vector<AddressRow>& rows, const
     return true;
   }
   // "无法写入文件：" in GBK, then the path.
-  ShowMessage(Utf8ToAnsi("无法写入文件：" + choice->path));
+  ShowMessage(Utf8ToGbk("无法写入文件：" + choice->path));
   return false;
 }

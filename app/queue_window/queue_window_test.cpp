@@ -1,4 +1,4 @@
-#include "app/queue/queue_window.h"
+#include "app/queue_window/queue_window.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,33 +10,19 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
 
-#include "app/queue/queue_cells.h"
+#include "app/queue_window/queue_cells.h"
 #include "join/join_test_tools.h"
 #include "queue/test_file_server.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for_events.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-Path FreshDirectory() {
-  std::string pattern = TempDirectory() + "polvane-queue-window-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) return Path();
-  return pattern + "/";
-}
-
-// Lets the window work until `condition` holds, at most 30 seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
 
 QueueOptions QuickOptions() {
   QueueOptions options;
@@ -68,7 +54,7 @@ TEST(CellsOf, ShowsEachState) {
   unknown.figures = {1000, -1, 500, -1};
   ItemProgress failed = running;
   failed.state = ItemState::kFailed;
-  failed.error = "HTTP 404";
+  failed.failure = {FailureCause::kHttpStatus, 404, {}};
   failed.figures = {0, -1, 0, -1};
   ItemProgress done = running;
   done.state = ItemState::kDone;
@@ -84,7 +70,6 @@ TEST(CellsOf, ShowsEachState) {
   muxing.muxing = true;
   ItemProgress refused = failed;
   refused.stream = true;
-  refused.error = "the stream is protected by SAMPLE-AES, which cannot be downloaded";
   refused.failure = TransferFailure{FailureCause::kStreamProtected, 0, "SAMPLE-AES"};
   ItemProgress live = refused;
   live.failure = TransferFailure{FailureCause::kStreamLive, 0, {}};
@@ -114,6 +99,47 @@ TEST(CellsOf, ShowsEachState) {
   }
 }
 
+TEST(FailureCauseText, SaysEachCauseInChinese) {
+  struct Row {
+    const char* name;
+    FailureCause cause;
+    long number;  // the HTTP status or errno value
+    const char* detail;
+    std::string text;
+  };
+  const std::vector<Row> rows = {
+      {"an error status stays as the server gave it", FailureCause::kHttpStatus, 404, "", "HTTP 404"},
+      {"refused", FailureCause::kConnectionRefused, 0, "", "连接被拒绝"},
+      {"no connection", FailureCause::kCannotConnect, 0, "", "无法连接"},
+      {"timed out", FailureCause::kTimedOut, 0, "", "连接超时"},
+      {"unknown host", FailureCause::kHostNotFound, 0, "", "找不到主机"},
+      {"reset", FailureCause::kConnectionReset, 0, "", "连接被重置"},
+      {"closed early", FailureCause::kClosedEarly, 0, "", "连接提前关闭"},
+      {"not fetchable", FailureCause::kNotFetchable, 0, "", "无法下载这个地址"},
+      {"another scheme", FailureCause::kNotWebAddress, 0, "", "只下载 http 和 https 地址"},
+      {"another range", FailureCause::kWrongRange, 0, "", "服务器发来的不是所请求的部分"},
+      {"disk full", FailureCause::kDiskFull, ENOSPC, "", "磁盘空间不足"},
+      {"over quota", FailureCause::kDiskFull, EDQUOT, "", "超出了磁盘配额"},
+      {"another write error", FailureCause::kCannotWrite, EIO, "", "无法写入文件：读写磁盘时出错"},
+      {"cannot name", FailureCause::kCannotName, EACCES, "", "无法命名文件：没有访问权限"},
+      {"the client's own reason", FailureCause::kOther, 0, "SSL connect error", "下载出错（SSL connect error）"},
+      {"none", FailureCause::kNone, 0, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TransferFailure failure;
+    failure.cause = row.cause;
+    failure.number = row.number;
+    failure.detail = row.detail;
+    EXPECT_EQ(FailureCauseText(failure), row.text);
+  }
+  EXPECT_EQ(WriteFailure(ENOSPC).cause, FailureCause::kDiskFull);
+  ItemProgress failed;
+  failed.state = ItemState::kFailed;
+  failed.failure = WriteFailure(ENOSPC);
+  EXPECT_EQ(CellsOf(failed, false).state, "失败：磁盘空间不足");
+}
+
 TEST(QueueSummary, CountsFilesAndBytes) {
   QueueProgress progress;
   progress.items.resize(3);
@@ -133,7 +159,7 @@ TEST(QueueWindow, ShowsEveryFileUntilTheQueueEnds) {
   guarded.referer = "http://page/";
   ServedFile gone;
   gone.status = 404;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   std::vector<DownloadItem> items = {
       {server.Add("/1.mp4", guarded), "Referer: http://page/\r\n", directory + "视频 - 01.mp4"},
       {server.Add("/2.mp4", gone), "", directory + "视频 - 02.mp4"},
@@ -160,11 +186,13 @@ TEST(QueueWindow, ShowsEveryFileUntilTheQueueEnds) {
 
 TEST(QueueWindow, PausesResumesAndCancels) {
   FileServer server;
+  // A file that never arrives whole: what ends the download is the Cancel.
   ServedFile slow{DistinctBytes(1 << 20)};
-  slow.bytesPerSecond = 512 << 10;
-  const Path directory = FreshDirectory();
+  slow.holdAfter = 64 << 10;
+  const Path directory = FreshDirectory("queue-window");
   QueueOptions options = QuickOptions();
   options.rangesPerItem = 1;
+  options.stallSeconds = 3600;
   QueueWindow window({{server.Add("/a.mp4", slow), "", directory + "a.mp4"}}, options);
   ASSERT_TRUE(WaitFor([&] { return window.Shown().total.bytes > 0; }));
   window.pauseButton()->click();
@@ -176,7 +204,10 @@ TEST(QueueWindow, PausesResumesAndCancels) {
   ASSERT_TRUE(WaitFor([&] { return !window.Shown().paused; }));
   window.cancelButton()->click();
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
-  EXPECT_TRUE(Cell(window, 0, 5) == "已取消" || Cell(window, 0, 5) == "完成") << Cell(window, 0, 5);
+  EXPECT_EQ(Cell(window, 0, 5), "已取消");
+  EXPECT_FALSE(FileExists(directory + "a.mp4"));
+  EXPECT_TRUE(FileExists(directory + "a.mp4.part"));
+  EXPECT_TRUE(FileExists(directory + "a.mp4.part.ranges"));
 }
 
 // Two short MPEG-TS parts made with ffmpeg, served by `server`, as queue
@@ -200,7 +231,7 @@ std::vector<DownloadItem> VideoParts(FileServer& server, const Path& directory, 
 
 TEST(QueueWindow, JoinsThePartsOnceAllArrivedWhenAskedTo) {
   FileServer server;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   std::vector<DownloadItem> items = VideoParts(server, directory, false);
   ASSERT_EQ(items.size(), 2u);
   QueueWindow window(items, QuickOptions());
@@ -219,7 +250,7 @@ TEST(QueueWindow, JoinsThePartsOnceAllArrivedWhenAskedTo) {
 
 TEST(QueueWindow, TickedAfterTheDownloadsTheBoxStillJoins) {
   FileServer server;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   QueueWindow window(VideoParts(server, directory, false), QuickOptions());
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
   EXPECT_FALSE(window.JoinOutcome().has_value());
@@ -231,7 +262,7 @@ TEST(QueueWindow, TickedAfterTheDownloadsTheBoxStillJoins) {
 
 TEST(QueueWindow, NoJoinWhenAPartFailed) {
   FileServer server;
-  const Path directory = FreshDirectory();
+  const Path directory = FreshDirectory("queue-window");
   QueueWindow window(VideoParts(server, directory, true), QuickOptions());
   window.joinBox()->setChecked(true);
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));

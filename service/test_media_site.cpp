@@ -1,4 +1,4 @@
-#include "service/media_site.h"
+#include "service/test_media_site.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

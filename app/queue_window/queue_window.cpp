@@ -1,4 +1,4 @@
-#include "app/queue/queue_window.h"
+#include "app/queue_window/queue_window.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/queue/queue_cells.h"
+#include "app/queue_window/queue_cells.h"
 #include "app/shell/qt_text.h"
 #include "exports/joined_video.h"
 #include "join/join_message.h"

@@ -5,9 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QWidget>
 
-#include "app/main_window/main_window.h"
-#include "app/merge_window/merge_window.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -43,14 +42,17 @@ class OwnerMessageBoxTest : public ::testing::Test {
   QMessageBox::StandardButton press_ = QMessageBox::Ok;
 };
 
+// Two top-level windows of the program stand for its main window and a window
+// opened from it; any window of the program can own a box.
+
 TEST_F(OwnerMessageBoxTest, OwnerIsTheProgramsWindowInFront) {
-  MainWindow main;
-  MergeWindow merge;
+  QWidget main;
+  QWidget merge;
   main.show();
   merge.show();
   QApplication::processEvents();
 
-  // The merge window, opened last, stands in front.
+  // The window opened last stands in front.
   EXPECT_EQ(OwnerMessageBox(Gbk("请不要拖放快捷方式！"), kErrorStyle, "FileError"), 0);
   Activate(main);
   EXPECT_EQ(OwnerMessageBox("second"), 0);
@@ -73,10 +75,10 @@ TEST_F(OwnerMessageBoxTest, OwnerIsTheProgramsWindowInFront) {
 }
 
 TEST_F(OwnerMessageBoxTest, HiddenWindowsAreNeverOwners) {
-  MainWindow main;
+  QWidget main;
   main.show();
   {
-    MergeWindow merge;
+    QWidget merge;
     merge.show();
     Activate(merge);
     merge.hide();
@@ -93,8 +95,8 @@ TEST_F(OwnerMessageBoxTest, HiddenWindowsAreNeverOwners) {
 }
 
 TEST_F(OwnerMessageBoxTest, GivenOwnerWins) {
-  MainWindow main;
-  MergeWindow merge;
+  QWidget main;
+  QWidget merge;
   main.show();
   merge.show();
   QApplication::processEvents();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analysis/address_rows.h"
-#include "app/queue/queue_window.h"
+#include "app/queue_window/queue_window.h"
 #include "exports/exports.h"
 
 class QWidget;

@@ -1,30 +1,40 @@
-#include "app/queue/queue_cells.h"
+#include "app/queue_window/queue_cells.h"
 
 #include <algorithm>
 
+#include "platform/error_reason.h"
 #include "platform/paths.h"
 #include "queue/progress_text.h"
+#include "text/code_page.h"
 
-namespace {
+std::vector<std::string> QueueHeadings() { return {"文件名", "大小", "进度", "速度", "剩余时间", "状态"}; }
 
-// Why a stream could not be downloaded, as people read it; the queue's own
-// words for every other failure.
-std::string FailureCell(const ItemProgress& item) {
-  const TransferFailure& failure = item.failure;
+std::string FailureCauseText(const TransferFailure& failure) {
   switch (failure.cause) {
+    case FailureCause::kNone: return std::string();
+    case FailureCause::kHttpStatus: return "HTTP " + std::to_string(failure.number);
+    case FailureCause::kConnectionRefused: return "连接被拒绝";
+    case FailureCause::kCannotConnect: return "无法连接";
+    case FailureCause::kTimedOut: return "连接超时";
+    case FailureCause::kHostNotFound: return "找不到主机";
+    case FailureCause::kConnectionReset: return "连接被重置";
+    case FailureCause::kClosedEarly: return "连接提前关闭";
+    case FailureCause::kNotFetchable: return "无法下载这个地址";
+    case FailureCause::kNotWebAddress: return "只下载 http 和 https 地址";
+    case FailureCause::kWrongRange: return "服务器发来的不是所请求的部分";
+    case FailureCause::kDiskFull: return GbkToUtf8(ErrorReason(static_cast<int>(failure.number)));
+    case FailureCause::kCannotWrite: return "无法写入文件：" + GbkToUtf8(ErrorReason(static_cast<int>(failure.number)));
+    case FailureCause::kCannotName: return "无法命名文件：" + GbkToUtf8(ErrorReason(static_cast<int>(failure.number)));
     case FailureCause::kStreamProtected: return "该视频受 " + failure.detail + " 加密保护，无法下载";
     case FailureCause::kStreamLive: return "这是正在直播的流，只能下载已经结束的视频";
     case FailureCause::kNotAStream: return "无法读取流的播放列表（" + failure.detail + "）";
     case FailureCause::kStreamKey: return "无法取得流的密钥（" + failure.detail + "）";
     case FailureCause::kCannotDecrypt: return "流的分段无法用它的密钥解密";
     case FailureCause::kCannotMux: return "无法把流合成一个视频（" + failure.detail + "）";
-    default: return item.error;
+    case FailureCause::kOther: return "下载出错（" + failure.detail + "）";
   }
+  return failure.detail;
 }
-
-}  // namespace
-
-std::vector<std::string> QueueHeadings() { return {"文件名", "大小", "进度", "速度", "剩余时间", "状态"}; }
 
 QueueCells CellsOf(const ItemProgress& item, bool paused) {
   QueueCells cells;
@@ -56,7 +66,7 @@ QueueCells CellsOf(const ItemProgress& item, bool paused) {
       }
       break;
     case ItemState::kDone: cells.state = "完成"; break;
-    case ItemState::kFailed: cells.state = "失败：" + FailureCell(item); break;
+    case ItemState::kFailed: cells.state = "失败：" + FailureCauseText(item.failure); break;
     case ItemState::kCancelled: cells.state = "已取消"; break;
   }
   return cells;

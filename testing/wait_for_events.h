@@ -1,4 +1,4 @@
-// Test helper for everything drawn with Qt: waiting on the event loop.
+// Test support for everything drawn with Qt: waiting on the event loop.
 #pragma once
 
 #include <QEventLoop>

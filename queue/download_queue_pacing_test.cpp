@@ -1,0 +1,111 @@
+// How the download queue paces itself: how many transfers it keeps at once,
+// how long it waits before each retry, and the speed it reports.
+#include "queue/download_queue.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "queue/test_file_server.h"
+#include "queue/transfer_failure.h"
+#include "testing/test_folder.h"
+#include "testing/wait_for.h"
+
+namespace {
+
+
+TEST(DownloadQueuePacing, KeepsToItsConnectionAndRangeLimits) {
+  const struct {
+    const char* name;
+    int items;
+    int connections;
+    int rangesPerItem;
+  } rows[] = {
+      {"two connections for six files", 6, 2, 3},
+      {"three ranges of one file", 1, 8, 3},
+      {"one range each", 3, 8, 1},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // Every answer stops half way and holds its connection: no transfer ends,
+    // so what runs at once only grows until the queue's limits stop it.
+    FileServer server;
+    ServedFile served{DistinctBytes(4 << 20)};
+    served.holdAfter = 64 << 10;
+    std::vector<DownloadItem> items;
+    const Path directory = FreshDirectory("pacing");
+    for (int i = 0; i < row.items; ++i) {
+      items.push_back({server.Add("/" + std::to_string(i), served), "", directory + std::to_string(i) + ".bin"});
+    }
+    QueueOptions options;
+    options.connections = row.connections;
+    options.rangesPerItem = row.rangesPerItem;
+    options.smallestRange = 64 << 10;
+    options.stallSeconds = 3600;
+    DownloadQueue queue(items, options);
+    std::thread running([&queue] { queue.Run(); });
+    const int allowed = std::min(row.connections, row.items * row.rangesPerItem);
+    EXPECT_TRUE(WaitFor([&] { return server.server().MostAtOnce() >= allowed; }));
+    // Given a moment to overstep them, if it would.
+    EXPECT_TRUE(WaitFor([&] { return queue.Progress().total.bytes >= (allowed * (64 << 10)); }));
+    queue.Cancel();
+    running.join();
+    EXPECT_EQ(server.server().MostAtOnce(), allowed);
+    for (int i = 0; i < row.items; ++i) {
+      EXPECT_LE(server.server().MostAtOnce("/" + std::to_string(i)), row.rangesPerItem);
+    }
+  }
+}
+
+TEST(DownloadQueuePacing, WaitsLongerBeforeEachRetry) {
+  FileServer server;
+  ServedFile served{DistinctBytes(1000)};
+  served.failures = 3;
+  const std::string address = server.Add("/f", served);
+  QueueOptions options;
+  options.firstRetryDelayMs = 150;
+  options.longestRetryDelayMs = 300;
+  DownloadQueue queue({{address, "", FreshDirectory("pacing") + "f.bin"}}, options);
+  const QueueProgress progress = queue.Run();
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+  const std::vector<TestHttpServer::Request> requests = server.server().requests();
+  ASSERT_EQ(requests.size(), 4u);
+  // Never sooner than the back-off: 150 ms, then doubled, then at the longest.
+  const long long least[] = {150, 300, 300};
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].arrived - requests[i - 1].arrived).count();
+    EXPECT_GE(waited, least[i - 1]);
+  }
+}
+
+TEST(DownloadQueuePacing, ReportsTheSpeedWhileBytesArrive) {
+  FileServer server;
+  ServedFile served{DistinctBytes(1 << 20)};
+  served.holdAfter = 512 << 10;  // then the file stands still
+  served.bytesPerSecond = 256 << 10;
+  const std::string address = server.Add("/f", served);
+  QueueOptions options;
+  options.rangesPerItem = 1;
+  options.stallSeconds = 3600;
+  DownloadQueue queue({{address, "", FreshDirectory("pacing") + "f.bin"}}, options);
+  std::thread running([&queue] { queue.Run(); });
+  EXPECT_TRUE(WaitFor([&queue] {
+    const QueueProgress progress = queue.Progress();
+    return progress.total.bytesPerSecond > 0 && !progress.items.empty() && progress.items[0].figures.bytesPerSecond > 0;
+  }));
+  const QueueProgress moving = queue.Progress();
+  EXPECT_GT(moving.total.secondsLeft, 0);
+  // Once nothing more arrives, the speed falls well below what it was.
+  ASSERT_TRUE(WaitFor([&queue] { return queue.Progress().total.bytes >= (512 << 10); }));
+  const double arriving = moving.total.bytesPerSecond;
+  EXPECT_TRUE(WaitFor([&queue, arriving] { return queue.Progress().total.bytesPerSecond < arriving / 4; }));
+  queue.Cancel();
+  running.join();
+}
+
+}  // namespace

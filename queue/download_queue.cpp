@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include "queue/answer_head.h"
 #include "queue/queue_item.h"
 #include "queue/queue_transfer.h"
+#include "queue/range_answer.h"
 #include "queue/range_plan.h"
 #include "queue/retry_policy.h"
 #include "queue/stream_download.h"
@@ -55,45 +57,6 @@ struct DownloadQueue::Impl : TransferReceiver {
 
   // --- receiving -------------------------------------------------------------
 
-  // Looks at the answer's status before its first body bytes; false when the
-  // transfer must stop.
-  bool CheckAnswer(QueueTransfer& transfer) {
-    QueueItem& item = items[transfer.item];
-    Range& range = item.ranges[transfer.range];
-    const long status = AnswerStatus(transfer);
-    if (!transfer.head.contentType.empty()) item.contentType = transfer.head.contentType;
-    const AnswerCheck check = CheckAnswerHead(status, transfer.head, range.start + range.got);
-    transfer.answerTotal = check.total;
-    if (check.fit != AnswerFit::kWrongRange && !item.finishedChecked && !item.request.finished.empty() &&
-        FinishedFileMatches(item, disk, transfer.head, check.total)) {
-      transfer.sameAsFinished = true;
-      return false;
-    }
-    switch (check.fit) {
-      case AnswerFit::kWrongRange:
-        transfer.wrongRange = true;
-        return false;
-      case AnswerFit::kRange:
-        if (FileChanged(item, transfer.head, check.total)) {
-          transfer.changed = true;
-          return false;
-        }
-        item.rangesHonoured = true;
-        if (check.total >= 0 && item.total < 0) item.total = check.total;
-        if (range.end < 0 && item.total >= 0) range.end = item.total - 1;
-        return true;
-      case AnswerFit::kWhole:
-        // The whole file from its first byte: every range but this one goes.
-        item.rangesHonoured = false;
-        if (StartOverWhole(item.ranges, transfer.range, check.total)) ++item.restarts;
-        item.total = check.total;
-        item.etag = transfer.head.etag;
-        item.lastModified = transfer.head.lastModified;
-        return true;
-    }
-    return true;
-  }
-
   std::size_t Receive(QueueTransfer& transfer, const char* data, std::size_t size) override {
     QueueItem& item = items[transfer.item];
     if (item.ranges[transfer.range].dropped || item.state != ItemState::kRunning) {
@@ -102,7 +65,7 @@ struct DownloadQueue::Impl : TransferReceiver {
     }
     if (!transfer.checked) {
       transfer.checked = true;
-      if (!CheckAnswer(transfer)) return 0;
+      if (!CheckRangeAnswer(item, transfer, disk)) return 0;
     }
     Range& range = item.ranges[transfer.range];
     std::size_t wanted = size;
@@ -181,13 +144,7 @@ struct DownloadQueue::Impl : TransferReceiver {
           continue;
         }
         QueueItem& item = items[index];
-        const auto takenByOther = [&](const Path& path) {
-          for (std::size_t other = 0; other < items.size(); ++other) {
-            if (other != index && items[other].request.target == path) return true;
-          }
-          return false;
-        };
-        if (OpenItem(item, disk, takenByOther)) Finish(index);  // a noted item may be complete already
+        if (OpenItem(item, disk, TakenByOtherThan(item))) Finish(index);  // a noted item may be complete already
         continue;
       }
       bool split = false;
@@ -284,10 +241,7 @@ struct DownloadQueue::Impl : TransferReceiver {
       if (!range.dropped && !range.done) return;
     }
     StopItem(index);
-    CompleteItem(item, disk, [&](const Path& path) {
-      return std::any_of(items.begin(), items.end(),
-                         [&](const QueueItem& other) { return &other != &item && other.request.target == path; });
-    });
+    CompleteItem(item, disk, TakenByOtherThan(item));
   }
 
   // --- running ---------------------------------------------------------------
@@ -297,9 +251,13 @@ struct DownloadQueue::Impl : TransferReceiver {
     for (auto& [index, stream] : streams) stream->StopTransfers(multi);
   }
 
-  bool TakenByOther(const QueueItem& item, const Path& path) const {
-    return std::any_of(items.begin(), items.end(),
-                       [&](const QueueItem& other) { return &other != &item && other.request.target == path; });
+  // Whether a name is the target of another item than `item`, for the names
+  // it may not take.
+  std::function<bool(const Path&)> TakenByOtherThan(const QueueItem& item) const {
+    return [this, &item](const Path& path) {
+      return std::any_of(items.begin(), items.end(),
+                         [&](const QueueItem& other) { return &other != &item && other.request.target == path; });
+    };
   }
 
   void Publish(Clock::time_point now, bool force) {
@@ -332,14 +290,9 @@ struct DownloadQueue::Impl : TransferReceiver {
   int WaitMs(Clock::time_point now) const {
     auto wait = std::chrono::milliseconds(kProgressEvery);
     for (const QueueItem& item : items) {
-      if (item.state != ItemState::kRunning) continue;
-      for (const Range& range : item.ranges) {
-        if (range.active || range.done || range.dropped) continue;
-        wait = std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(range.due - now) +
-                                  std::chrono::milliseconds(1));
-      }
+      if (item.state == ItemState::kRunning) wait = UntilDue(item.ranges, now, wait);
     }
-    return static_cast<int>(std::max<long long>(0, wait.count()));
+    return static_cast<int>(wait.count());
   }
 
   QueueProgress Run() {
@@ -381,7 +334,7 @@ struct DownloadQueue::Impl : TransferReceiver {
       }
       for (auto& [index, stream] : streams) {
         const QueueItem& item = items[index];
-        stream->Advance(multi, [&](const Path& path) { return TakenByOther(item, path); });
+        stream->Advance(multi, TakenByOtherThan(item));
       }
       Publish(Clock::now(), false);
       if (!Busy()) break;
@@ -434,22 +387,4 @@ void DownloadQueue::Cancel() {
 QueueProgress DownloadQueue::Progress() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->published;
-}
-
-bool IsMuxedItem(const DownloadItem& item) { return !item.streams.empty() || !item.trackFiles.empty(); }
-
-bool AllDone(const QueueProgress& progress) {
-  return std::all_of(progress.items.begin(), progress.items.end(),
-                     [](const ItemProgress& item) { return item.state == ItemState::kDone; });
-}
-
-const char* StateName(ItemState state) {
-  switch (state) {
-    case ItemState::kWaiting: return "waiting";
-    case ItemState::kRunning: return "running";
-    case ItemState::kDone: return "done";
-    case ItemState::kFailed: return "failed";
-    case ItemState::kCancelled: return "cancelled";
-  }
-  return "";
 }

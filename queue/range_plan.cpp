@@ -82,6 +82,16 @@ int NextDueRange(const std::vector<Range>& ranges, QueueClock::time_point now) {
   return -1;
 }
 
+std::chrono::milliseconds UntilDue(const std::vector<Range>& ranges, QueueClock::time_point now,
+                                   std::chrono::milliseconds limit) {
+  for (const Range& range : ranges) {
+    if (range.active || range.done || range.dropped) continue;
+    limit = std::min(limit, std::chrono::duration_cast<std::chrono::milliseconds>(range.due - now) +
+                                std::chrono::milliseconds(1));
+  }
+  return std::max(limit, std::chrono::milliseconds(0));
+}
+
 std::string RangeRequestText(const Range& range) {
   return std::to_string(range.start + range.got) + "-" + (range.end >= 0 ? std::to_string(range.end) : std::string());
 }

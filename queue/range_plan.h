@@ -67,6 +67,11 @@ bool StartOverWhole(std::vector<Range>& ranges, std::size_t kept, std::int64_t l
 // `now`, or -1.
 int NextDueRange(const std::vector<Range>& ranges, QueueClock::time_point now);
 
+// How long until the first range that waits for a transfer is due, at most
+// `limit`; zero when one is due already.
+std::chrono::milliseconds UntilDue(const std::vector<Range>& ranges, QueueClock::time_point now,
+                                   std::chrono::milliseconds limit);
+
 // The Range request for what `range` still lacks: "START-END", or "START-"
 // while its end is unknown.
 std::string RangeRequestText(const Range& range);

@@ -140,6 +140,14 @@ TEST(RangePlan, FindsTheNextDueRange) {
   EXPECT_EQ(NextDueRange({done, later, dropped, Running(40, 49, 0), due}, now), 4);
   EXPECT_EQ(NextDueRange({done, later, dropped}, now), -1);
   EXPECT_EQ(NextDueRange({later}, now + std::chrono::seconds(2)), 0);
+
+  // How long the queue may sleep: until the next retry is due, never longer
+  // than asked, never negative; running, finished and dropped ranges do not count.
+  using std::chrono::milliseconds;
+  EXPECT_EQ(UntilDue({done, later, dropped, Running(40, 49, 0)}, now, milliseconds(5000)), milliseconds(1001));
+  EXPECT_EQ(UntilDue({later}, now, milliseconds(100)), milliseconds(100));
+  EXPECT_EQ(UntilDue({later, due}, now + std::chrono::seconds(3), milliseconds(100)), milliseconds(0));
+  EXPECT_EQ(UntilDue({done, dropped}, now, milliseconds(100)), milliseconds(100));
 }
 
 TEST(RangePlan, AsksForWhatARangeLacks) {

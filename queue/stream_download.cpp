@@ -12,8 +12,6 @@ namespace {
 
 constexpr std::string_view kNoteSuffix = ".part.pieces";
 constexpr std::string_view kMuxedSuffix = ".part.muxed";
-// A key file is 16 bytes; anything much longer is no key.
-constexpr std::size_t kLargestKey = 4096;
 // Units are started at most this far past the first one still missing.
 constexpr std::size_t kUnitsAhead = 64;
 
@@ -29,8 +27,6 @@ Path Stem(const Path& target) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2)) return target;
   return target.substr(0, dot);
 }
-
-std::string Utf8OfGbk(std::string_view gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
 
 // Bytes waiting in memory for their place, over all tracks.
 std::int64_t HeldOf(const std::vector<std::unique_ptr<TrackFile>>& tracks) {
@@ -170,15 +166,6 @@ bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit
   return true;
 }
 
-void StreamDownload::StartKey(CURLM* multi, const std::string& address) {
-  const DownloadItem request{address, item_.request.headers, Path(), false, {}, {}};
-  QueueTransfer* transfer = StartTransfer(multi, *this, index_, 0, request, nullptr, std::string(), options_);
-  Fetch fetch;
-  fetch.key = address;
-  fetches_[transfer] = std::move(fetch);
-  keys_[address].fetching = true;
-}
-
 bool StreamDownload::CheckAnswer(Fetch& fetch, QueueTransfer& transfer) {
   const StreamUnit& unit = tracks_[fetch.track]->units()[fetch.unit];
   if (!unit.range) return true;
@@ -197,11 +184,7 @@ std::size_t StreamDownload::Receive(QueueTransfer& transfer, const char* data, s
   const auto found = fetches_.find(&transfer);
   if (found == fetches_.end()) return 0;
   Fetch& fetch = found->second;
-  if (!fetch.key.empty()) {
-    if (fetch.body.size() + size > kLargestKey) return 0;
-    fetch.body.append(data, size);
-    return size;
-  }
+  if (!fetch.key.empty()) return ReceiveKey(fetch, data, size);
   TrackFile& track = *tracks_[fetch.track];
   if (!fetch.checked) {
     fetch.checked = true;
@@ -301,29 +284,6 @@ void StreamDownload::UnitEnded(Fetch& fetch, QueueTransfer& transfer, CURLcode r
   failed_ = failure;
 }
 
-void StreamDownload::KeyEnded(Fetch& fetch, CURLcode result, QueueTransfer& transfer) {
-  Key& key = keys_[fetch.key];
-  key.fetching = false;
-  if (result == CURLE_OK) {
-    key.bytes = AesKeyFromBytes(fetch.body);
-    if (!key.bytes) failed_ = TransferFailure{FailureCause::kStreamKey, 0, "the key is not 16 bytes"};
-    return;
-  }
-  if (fetch.body.size() >= kLargestKey) {
-    failed_ = TransferFailure{FailureCause::kStreamKey, 0, "the key is not 16 bytes"};
-    return;
-  }
-  const TransferFailure failure = FailureOf(transfer, result);
-  ++key.tries;
-  if (MayPass(failure) && key.tries < options_.tries) {
-    ++item_.retries;
-    key.due = QueueClock::now() +
-              std::chrono::milliseconds(RetryDelayMs(key.tries, options_.firstRetryDelayMs, options_.longestRetryDelayMs));
-    return;
-  }
-  failed_ = TransferFailure{FailureCause::kStreamKey, failure.number, FailureText(failure)};
-}
-
 void StreamDownload::Resume(CURLM* multi) {
   (void)multi;
   for (auto& [transfer, fetch] : fetches_) {
@@ -407,7 +367,7 @@ void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOthe
   phase_ = Phase::kEnded;
   if (result.status != JoinStatus::kJoined) {
     item_.state = ItemState::kFailed;
-    item_.failure = TransferFailure{FailureCause::kCannotMux, 0, Utf8OfGbk(result.message)};
+    item_.failure = TransferFailure{FailureCause::kCannotMux, 0, GbkToUtf8(result.message)};
     return;
   }
   Path named;
@@ -422,32 +382,4 @@ void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOthe
   disk_.Remove(NotePath());
   item_.finalPath = named;
   item_.state = ItemState::kDone;
-}
-
-ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
-  ItemProgress shown;
-  shown.state = item_.state;
-  std::int64_t bytes = fetchedBefore_;
-  for (const auto& [transfer, fetch] : fetches_) {
-    if (fetch.key.empty()) bytes += tracks_[fetch.track]->state(fetch.unit).fetched;
-  }
-  StreamCount count;
-  for (const auto& track : tracks_) track->Count(count);
-  shown.piecesDone = count.piecesDone;
-  shown.piecesTotal = count.piecesTotal;
-  std::int64_t total = tracks_.empty() ? -1 : count.Size();
-  if (phase_ == Phase::kEnded && item_.state == ItemState::kDone) total = bytes;
-  if (total >= 0) total = std::max(total, bytes);
-  speed_.Sample(bytes, now);
-  shown.figures = FiguresOf(bytes, total, speed_.BytesPerSecond());
-  if (item_.state != ItemState::kRunning) {
-    shown.figures.bytesPerSecond = 0;
-    if (item_.state != ItemState::kDone) shown.figures.secondsLeft = -1;
-  }
-  shown.muxing = phase_ == Phase::kMuxing;
-  shown.stream = true;
-  shown.path = item_.finalPath;
-  shown.failure = item_.failure;
-  shown.retries = item_.retries;
-  return shown;
 }

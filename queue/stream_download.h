@@ -97,6 +97,8 @@ class StreamDownload final : public TransferReceiver {
   void StartKey(CURLM* multi, const std::string& address);
   void UnitEnded(Fetch& fetch, QueueTransfer& transfer, CURLcode result);
   void KeyEnded(Fetch& fetch, CURLcode result, QueueTransfer& transfer);
+  // Takes the bytes of a key as they arrive; 0 (ending the fetch) past a key's size.
+  std::size_t ReceiveKey(Fetch& fetch, const char* data, std::size_t size);
   bool CheckAnswer(Fetch& fetch, QueueTransfer& transfer);
   void Resume(CURLM* multi);
   void Fail(CURLM* multi, TransferFailure failure);

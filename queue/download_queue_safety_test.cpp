@@ -71,6 +71,19 @@ TEST(DownloadQueueSafety, FetchesOnlyWebAddresses) {
     EXPECT_FALSE(FileExists(directory + "got.bin"));
     EXPECT_FALSE(FileExists(directory + "got.bin.part"));
   }
+  // A stream's playlist is fetched by the same rule: https is never followed
+  // to plain http.
+  const Path directory = FreshDirectory("safety");
+  QueueOptions options = QuickOptions();
+  options.tries = 1;
+  DownloadItem stream{secure.base() + "/moved", "", directory + "got.mp4"};
+  stream.streams = {StreamRequest{StreamKind::kHls, secure.base() + "/moved", std::string(), StreamQuality::kBest}};
+  DownloadQueue queue({stream}, options);
+  const QueueProgress progress = queue.Run();
+  EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
+  EXPECT_EQ(FailureText(progress.items[0].failure), kNotWeb);
+  EXPECT_FALSE(FileExists(directory + "got.mp4"));
+
   EXPECT_FALSE(service.Touched());
   EXPECT_EQ(server.RequestCount("/plain"), 0);
 }

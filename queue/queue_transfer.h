@@ -63,5 +63,11 @@ long AnswerStatus(const QueueTransfer& transfer);
 // The caller frees the list with curl_slist_free_all.
 curl_slist* HeaderList(std::string_view headers);
 
+// Sets what every request of the queue shares on `easy`: the address, web
+// schemes only (also after a redirect, and https never to plain http),
+// redirects followed, HTTP errors as failures, the connect time-out, the
+// stall limit and the certificates of `options`.
+void SetRequestBasics(CURL* easy, const std::string& address, const QueueOptions& options);
+
 // libcurl's global set-up, done once per process.
 void InitTransfersOnce();

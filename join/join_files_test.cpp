@@ -56,50 +56,69 @@ std::string Utf8(const std::string& gbk) { return GbkToUtf8(gbk); }
 
 class JoinFilesTest : public ::testing::Test {
  protected:
-  // The parts are made once for all tests of the suite.
-  static void SetUpTestSuite() {
-    parts_ = new TestFolder();
-    const auto make = [](const std::string& name, double seconds, const std::string& size,
-                         const std::vector<std::string>& codecs, int rate = 44100) {
-      ASSERT_TRUE(MakePart(parts_->In(name), seconds, size, codecs, rate)) << name;
-    };
-    make("a1.mp4", 2, "160x120", kH264Aac);
-    make("a2.mp4", 1.5, "160x120", kH264Aac);
-    make("a3.mp4", 2.5, "160x120", kH264Aac);
-    make("b1.flv", 2, "160x120", kH264Aac);
-    make("b2.flv", 1, "160x120", kH264Aac);
-    make("b3.flv", 2, "160x120", kH264Aac);
-    make("c1.mkv", 2, "160x120", {"-c:v", "mpeg4", "-c:a", "mp2"});
-    make("c2.mkv", 1.5, "160x120", {"-c:v", "mpeg4", "-c:a", "mp2"});
-    make("wide.mp4", 1, "320x240", kH264Aac);
-    make("mpeg4.mp4", 1, "160x120", {"-c:v", "mpeg4", "-c:a", "aac"});
-    make("rate.mp4", 1, "160x120", kH264Aac, 22050);
-    make("other.flv", 1, "160x120", kH264Aac);
-    make("front.mp4", 2, "160x120", {"-c:v", "libx264", "-c:a", "aac", "-movflags", "+faststart"});
-    // Three segments of one recording, their times running on from one to the next.
-    const ToolRun segments = MakeSegments(parts_->In("s%d.ts"), 6, 2);
-    ASSERT_EQ(segments.exitCode, 0) << segments.err;
-    const ToolRun tone = RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a",
-                                  "aac", parts_->In("tone.m4a")});
-    ASSERT_EQ(tone.exitCode, 0) << tone.err;
-    parts_->Put("notes.txt", "not a video at all\n");
-    parts_->Put("empty.mp4", "");
-    CutInHalf("a1.mp4", "cut.mp4");
-    CutInHalf("front.mp4", "cutfront.mp4");
-    CutInHalf("b1.flv", "cut.flv");
-    CutInHalf("c1.mkv", "cut.mkv");
-  }
+  // The parts are made when a test first asks for them, once for the suite:
+  // each test runs in a process of its own and needs only a few of them.
+  static void SetUpTestSuite() { parts_ = new TestFolder(); }
   static void TearDownTestSuite() {
     delete parts_;
     parts_ = nullptr;
   }
 
-  static void CutInHalf(const std::string& from, const std::string& to) {
-    const std::string content = Content(parts_->In(from));
-    parts_->Put(to, content.substr(0, content.size() / 2));
+  // The part called `name`, made on first use; a name no recipe knows (a part
+  // that is missing on purpose) is only a path.
+  static Path Part(const std::string& name) {
+    const Path path = parts_->In(name);
+    if (!std::filesystem::exists(path)) Make(name);
+    return path;
   }
 
-  static Path Part(const std::string& name) { return parts_->In(name); }
+  static void Make(const std::string& name) {
+    struct Recipe {
+      double seconds;
+      std::string size;
+      std::vector<std::string> codecs;
+      int rate = 44100;
+    };
+    static const std::map<std::string, Recipe> recipes = {
+        {"a1.mp4", {2, "160x120", kH264Aac}},
+        {"a2.mp4", {1.5, "160x120", kH264Aac}},
+        {"a3.mp4", {2.5, "160x120", kH264Aac}},
+        {"b1.flv", {2, "160x120", kH264Aac}},
+        {"b2.flv", {1, "160x120", kH264Aac}},
+        {"b3.flv", {2, "160x120", kH264Aac}},
+        {"c1.mkv", {2, "160x120", {"-c:v", "mpeg4", "-c:a", "mp2"}}},
+        {"c2.mkv", {1.5, "160x120", {"-c:v", "mpeg4", "-c:a", "mp2"}}},
+        {"wide.mp4", {1, "320x240", kH264Aac}},
+        {"mpeg4.mp4", {1, "160x120", {"-c:v", "mpeg4", "-c:a", "aac"}}},
+        {"rate.mp4", {1, "160x120", kH264Aac, 22050}},
+        {"other.flv", {1, "160x120", kH264Aac}},
+        {"front.mp4", {2, "160x120", {"-c:v", "libx264", "-c:a", "aac", "-movflags", "+faststart"}}},
+    };
+    // Cut-off copies: the first half of a whole part.
+    static const std::map<std::string, std::string> halves = {
+        {"cut.mp4", "a1.mp4"}, {"cutfront.mp4", "front.mp4"}, {"cut.flv", "b1.flv"}, {"cut.mkv", "c1.mkv"}};
+    const Path path = parts_->In(name);
+    if (const auto recipe = recipes.find(name); recipe != recipes.end()) {
+      const Recipe& r = recipe->second;
+      EXPECT_TRUE(MakePart(path, r.seconds, r.size, r.codecs, r.rate)) << name;
+    } else if (const auto half = halves.find(name); half != halves.end()) {
+      const std::string content = Content(Part(half->second));
+      parts_->Put(name, content.substr(0, content.size() / 2));
+    } else if (name == "s0.ts" || name == "s1.ts" || name == "s2.ts") {
+      // Three segments of one recording, their times running on from one to the next.
+      const ToolRun segments = MakeSegments(parts_->In("s%d.ts"), 6, 2);
+      EXPECT_EQ(segments.exitCode, 0) << segments.err;
+    } else if (name == "tone.m4a") {
+      const ToolRun tone =
+          RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1", "-c:a", "aac", path});
+      EXPECT_EQ(tone.exitCode, 0) << tone.err;
+    } else if (name == "notes.txt") {
+      parts_->Put(name, "not a video at all\n");
+    } else if (name == "empty.mp4") {
+      parts_->Put(name, "");
+    }
+  }
+
   static std::vector<Path> PartsNamed(const std::vector<std::string>& names) {
     std::vector<Path> paths;
     for (const std::string& name : names) paths.push_back(Part(name));

@@ -9,7 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev ffmpeg
   qt6-base-dev qt6-webengine-dev libgl-dev fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   python3 curl xvfb xauth x11-utils openbox wmctrl
   aria2 time
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool

@@ -8,6 +8,7 @@
 
 #include "fetch/fetch_client.h"
 #include "fetch/fetch_page.h"
+#include "fetch/test_fetch_tools.h"
 #include "fetch/test_http_server.h"
 #include "fetch/worker_threads.h"
 #include "platform/ui_services.h"
@@ -18,8 +19,6 @@ namespace {
 using Reply = TestHttpServer::Reply;
 using Request = TestHttpServer::Request;
 using Clock = std::chrono::steady_clock;
-
-std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 Reply Plain(const Request& request) {
   if (request.target == "/large") {
@@ -157,12 +156,6 @@ TEST_F(TlsFetchTest, AMissingCertificateStoreIsNamed) {
 
 // Services whose waits another thread can break, as unrelated events do.
 class WokenUi : public HeadlessUiServices {};
-
-class InstalledUi {
- public:
-  explicit InstalledUi(UiServices* services) { InstallUiServices(services); }
-  ~InstalledUi() { InstallUiServices(nullptr); }
-};
 
 TEST_F(FetchBoundsTest, AWakeUpForSomethingElseNeverStretchesTheLimit) {
   WokenUi ui;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "fetch/fetch_client.h"
+#include "fetch/test_fetch_tools.h"
 #include "fetch/test_http_server.h"
 #include "fetch/worker_threads.h"
 #include "platform/ui_services.h"
@@ -30,8 +31,6 @@ const std::string kAccept =
     "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
     "application/x-shockwave-flash, application/vnd.ms-excel, "
     "application/vnd.ms-powerpoint, application/msword, */*";
-
-std::string AsString(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 std::string Utf8ToBig5(std::string_view utf8) {
   return EncodeText(DecodeText(utf8, kUtf8CodePage), kBig5CodePage);
@@ -115,12 +114,6 @@ class FakeUi : public HeadlessUiServices {
     }
     HeadlessUiServices::WaitForEvents(timeoutMs);
   }
-};
-
-class InstalledUi {
- public:
-  explicit InstalledUi(UiServices* services) { InstallUiServices(services); }
-  ~InstalledUi() { InstallUiServices(nullptr); }
 };
 
 // Sets an environment variable for the life of the object.

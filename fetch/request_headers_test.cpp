@@ -7,7 +7,7 @@
 
 namespace {
 
-const std::string kAccept =
+const std::string kAcceptLine =
     "Accept: image/gif, image/bmp, image/x-xbitmap, image/jpeg, image/pjpeg, "
     "application/x-shockwave-flash, application/vnd.ms-excel, "
     "application/vnd.ms-powerpoint, application/msword, */*\r\n";
@@ -25,31 +25,31 @@ struct CompletionCase {
 
 TEST(RequestHeaders, CompletesWithDefaultLines) {
   const CompletionCase cases[] = {
-      {"", "GET", 0, "", kAccept + kReferer + kLanguage},
+      {"", "GET", 0, "", kAcceptLine + kReferer + kLanguage},
       // "Accept" is found inside "Accept-Language".
       {"Accept-Language: en\r\n", "GET", 0, "", "Accept-Language: en\r\n" + kReferer},
-      {"referer: x\r\n", "GET", 0, "", "referer: x\r\n" + kAccept + kLanguage},
-      {"REFERER: x\r\n", "GET", 0, "", "REFERER: x\r\n" + kAccept + kLanguage},
-      {"X-A: 1\r\nRefererNo\r\n", "GET", 0, "", "X-A: 1\r\n\r\n" + kAccept + kLanguage},
-      {"RefererNoRefererNo", "GET", 0, "", "RefererNo" + kAccept + kLanguage},
+      {"referer: x\r\n", "GET", 0, "", "referer: x\r\n" + kAcceptLine + kLanguage},
+      {"REFERER: x\r\n", "GET", 0, "", "REFERER: x\r\n" + kAcceptLine + kLanguage},
+      {"X-A: 1\r\nRefererNo\r\n", "GET", 0, "", "X-A: 1\r\n\r\n" + kAcceptLine + kLanguage},
+      {"RefererNoRefererNo", "GET", 0, "", "RefererNo" + kAcceptLine + kLanguage},
       // Found ignoring case, but only the exact marker is removed.
-      {"REFERERNO\r\n", "GET", 0, "", "REFERERNO\r\n" + kAccept + kLanguage},
-      {"X-A: 1", "GET", 0, "", "X-A: 1" + kAccept + kReferer + kLanguage},
-      {"", "POST", 0, "", kAccept + kReferer + kLanguage},
+      {"REFERERNO\r\n", "GET", 0, "", "REFERERNO\r\n" + kAcceptLine + kLanguage},
+      {"X-A: 1", "GET", 0, "", "X-A: 1" + kAcceptLine + kReferer + kLanguage},
+      {"", "POST", 0, "", kAcceptLine + kReferer + kLanguage},
       {"", "POST", 7, "",
-       kAccept + kReferer + kLanguage +
+       kAcceptLine + kReferer + kLanguage +
            "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n"},
       {"content-length: 7\r\n", "POST", 7, "",
-       "content-length: 7\r\n" + kAccept + kReferer + kLanguage +
+       "content-length: 7\r\n" + kAcceptLine + kReferer + kLanguage +
            "Content-Type: application/x-www-form-urlencoded\r\n"},
       {"Content-Type: text/plain\r\n", "POST", 12, "",
-       "Content-Type: text/plain\r\n" + kAccept + kReferer + kLanguage + "Content-Length: 12\r\n"},
-      {"", "GET", 7, "", kAccept + kReferer + kLanguage},
-      {"", "post", 7, "", kAccept + kReferer + kLanguage},
-      {"", "GET", 0, "a=1; b=2", kAccept + kReferer + kLanguage + "Cookie: a=1; b=2\r\n\r\n"},
-      {"", "POST", 0, "   ", kAccept + kReferer + kLanguage + "Cookie:    \r\n\r\n"},
+       "Content-Type: text/plain\r\n" + kAcceptLine + kReferer + kLanguage + "Content-Length: 12\r\n"},
+      {"", "GET", 7, "", kAcceptLine + kReferer + kLanguage},
+      {"", "post", 7, "", kAcceptLine + kReferer + kLanguage},
+      {"", "GET", 0, "a=1; b=2", kAcceptLine + kReferer + kLanguage + "Cookie: a=1; b=2\r\n\r\n"},
+      {"", "POST", 0, "   ", kAcceptLine + kReferer + kLanguage + "Cookie:    \r\n\r\n"},
       {"Cookie: z=9\r\n", "GET", 0, "a=1",
-       "Cookie: z=9\r\n" + kAccept + kReferer + kLanguage + "Cookie: a=1\r\n\r\n"},
+       "Cookie: z=9\r\n" + kAcceptLine + kReferer + kLanguage + "Cookie: a=1\r\n\r\n"},
   };
   for (const CompletionCase& c : cases) {
     EXPECT_EQ(CompleteRequestHeaders(c.headers, kAddress, c.method, c.postDataSize, c.cookies),

@@ -25,8 +25,6 @@ extern "C" {
 
 namespace {
 
-constexpr double kFrame = 1.0 / 25;
-
 const std::vector<std::string> kH264Aac = {"-c:v", "libx264", "-g", "25", "-c:a", "aac"};
 
 // The names of the top-level boxes of an MP4 file, in order.
@@ -180,14 +178,14 @@ TEST_F(JoinFilesTest, JoinsPartsIntoOnePlayableFile) {
       duration = span;
     }
     const std::vector<ProbedPacket> joined = Packets(output);
-    EXPECT_NEAR(Span(joined), span, kFrame);
+    EXPECT_NEAR(Span(joined), span, kTestFrame);
     if (c.durationIsSpan) {
-      EXPECT_NEAR(Duration(output), duration, kFrame);
+      EXPECT_NEAR(Duration(output), duration, kTestFrame);
     }
     // A part made alone starts its sound a little before its picture and
     // ends it a little after, so where such parts meet, the picture waits
     // for the sound to continue without overlap; segments have no hole.
-    EXPECT_LE(LongestHole(joined), c.timesRunOn ? kFrame : 2 * kFrame);
+    EXPECT_LE(LongestHole(joined), c.timesRunOn ? kTestFrame : 2 * kTestFrame);
     if (c.timesRunOn) {
       EXPECT_EQ(Shifts(all, joined), 1u) << "the parts' times were moved apart";
     }

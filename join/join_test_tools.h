@@ -9,6 +9,9 @@
 
 using ToolRun = ChildRun;
 
+// One frame of the test pictures made here (25 a second), in seconds.
+constexpr double kTestFrame = 1.0 / 25;
+
 // Runs the program (found on PATH) with the arguments and waits for it.
 inline ToolRun RunTool(const std::vector<std::string>& arguments) { return RunChild(arguments); }
 

@@ -13,12 +13,9 @@
 
 namespace {
 
-constexpr double kFrame = 1.0 / 25;
 constexpr double kSoundFrame = 1024.0 / 44100;
 // Times in milliseconds (WebM) round.
 constexpr double kRounding = 0.001;
-
-std::string Utf8(const std::string& gbk) { return EncodeText(DecodeText(gbk, kGbkCodePage), kUtf8CodePage); }
 
 // Runs ffmpeg with `arguments` after "-v error -y"; fails the test when it fails.
 void Ffmpeg(std::vector<std::string> arguments) {
@@ -39,7 +36,7 @@ std::vector<std::string> Plus(std::vector<std::string> a, const std::vector<std:
   return a;
 }
 
-const std::vector<std::string> kH264Aac = {"-c:v", "libx264", "-g", "25", "-c:a", "aac", "-shortest"};
+const std::vector<std::string> kH264AacShortest = {"-c:v", "libx264", "-g", "25", "-c:a", "aac", "-shortest"};
 
 class MuxTracksTest : public ::testing::Test {
  protected:
@@ -51,17 +48,17 @@ class MuxTracksTest : public ::testing::Test {
     Ffmpeg(Plus(Recording("testsrc2", 3), {"-map", "0:v", "-c:v", "libx264", "-g", "25", in("picture.mp4")}));
     Ffmpeg(Plus(Recording("testsrc2", 3), {"-map", "1:a", "-c:a", "aac", in("sound.m4a")}));
     // A stream's segments, and an advertisement made apart, as MPEG-TS.
-    Ffmpeg(Plus(Plus(Recording("testsrc2", 3), kH264Aac),
+    Ffmpeg(Plus(Plus(Recording("testsrc2", 3), kH264AacShortest),
                 {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_filename", in("s%d.ts"),
                  in("programme.m3u8")}));
-    Ffmpeg(Plus(Plus(Recording("smptebars", 1), kH264Aac), {in("advert.ts")}));
-    Ffmpeg(Plus(Plus(Recording("testsrc2", 1, "320x240"), kH264Aac), {in("wide.ts")}));
+    Ffmpeg(Plus(Plus(Recording("smptebars", 1), kH264AacShortest), {in("advert.ts")}));
+    Ffmpeg(Plus(Plus(Recording("testsrc2", 1, "320x240"), kH264AacShortest), {in("wide.ts")}));
     std::string programme;
     for (const char* segment : {"s0.ts", "s1.ts", "s2.ts"}) programme += Content(in(segment));
     media_->Put("programme.ts", programme);
     media_->Put("advert+programme.ts", Content(in("advert.ts")) + programme);
     // The same recording as fragmented MP4 segments after their init section.
-    Ffmpeg(Plus(Plus(Recording("testsrc2", 3), kH264Aac),
+    Ffmpeg(Plus(Plus(Recording("testsrc2", 3), kH264AacShortest),
                 {"-f", "hls", "-hls_time", "1", "-hls_playlist_type", "vod", "-hls_segment_type", "fmp4",
                  "-hls_fmp4_init_filename", "init.mp4", "-hls_segment_filename", in("f%d.m4s"), in("fmp4.m3u8")}));
     std::string fragmented = Content(in("init.mp4"));
@@ -101,18 +98,18 @@ TEST_F(MuxTracksTest, MuxesTracksIntoOneVideoWithoutHoles) {
     std::vector<std::string> sounds;
     // Where a piece's sound runs past its picture, the next piece's picture
     // waits that long so that the sound continues without overlap.
-    double allowedHole = kFrame;
+    double allowedHole = kTestFrame;
   } cases[] = {
       {"separate picture and sound", {{Whole("picture.mp4")}, {Whole("sound.m4a")}}, ".mp4",
        "mov,mp4,m4a,3gp,3g2,mj2", {"picture.mp4"}, {"sound.m4a"}},
       {"MPEG-TS segments one after another", {{Whole("programme.ts")}}, ".mp4", "mov,mp4,m4a,3gp,3g2,mj2",
        {"programme.ts"}, {"programme.ts"}},
       {"advertisement before the programme", {{Whole("advert.ts"), Whole("programme.ts")}}, ".mp4",
-       "mov,mp4,m4a,3gp,3g2,mj2", {"advert.ts", "programme.ts"}, {"advert+programme.ts"}, kFrame + kSoundFrame},
+       "mov,mp4,m4a,3gp,3g2,mj2", {"advert.ts", "programme.ts"}, {"advert+programme.ts"}, kTestFrame + kSoundFrame},
       {"the same as stretches of one file",
        {{JoinPiece{media_->In("advert+programme.ts"), 0, advert}, JoinPiece{media_->In("advert+programme.ts"), advert}}},
        ".mp4", "mov,mp4,m4a,3gp,3g2,mj2", {"advert.ts", "programme.ts"}, {"advert+programme.ts"},
-       kFrame + kSoundFrame},
+       kTestFrame + kSoundFrame},
       {"fragmented MP4 after its init section", {{Whole("fragmented.mp4")}}, ".mp4", "mov,mp4,m4a,3gp,3g2,mj2",
        {"fragmented.mp4"}, {"fragmented.mp4"}},
       {"WebM picture and sound", {{Whole("picture.webm")}, {Whole("sound.webm")}}, ".webm", "matroska,webm",
@@ -128,7 +125,7 @@ TEST_F(MuxTracksTest, MuxesTracksIntoOneVideoWithoutHoles) {
     const Path output = out.In(std::string("video") + container.extension);
     JoinProgress progress;
     const JoinResult result = MuxTracks(c.tracks, output, container.muxer, progress);
-    ASSERT_EQ(result.status, JoinStatus::kJoined) << Utf8(result.message);
+    ASSERT_EQ(result.status, JoinStatus::kJoined) << GbkToUtf8(result.message);
     EXPECT_EQ(result.file, output);
     EXPECT_EQ(out.Names(), std::vector<std::string>{std::string("video") + container.extension});
     EXPECT_EQ(progress.done.load(), progress.total.load());
@@ -154,7 +151,7 @@ TEST_F(MuxTracksTest, MuxesTracksIntoOneVideoWithoutHoles) {
     EXPECT_EQ(FrameChecksums(output, "a"), sounds);
     const std::vector<ProbedPacket> packets = Packets(output);
     EXPECT_LE(LongestHole(packets), c.allowedHole + kRounding);
-    EXPECT_NEAR(Span(packets), std::max(pictureSpan, soundSpan), kFrame);
+    EXPECT_NEAR(Span(packets), std::max(pictureSpan, soundSpan), kTestFrame);
     EXPECT_EQ(DecodeErrors(output), "");
   }
 }
@@ -191,7 +188,7 @@ TEST_F(MuxTracksTest, RefusesTracksThatCannotBeMuxedAndWritesNothing) {
     const JoinResult result = MuxTracks(c.tracks, out.In("video.mp4"), "mp4", progress);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.file, c.file.empty() ? Path() : media_->In(c.file));
-    EXPECT_EQ(Utf8(result.message), c.message);
+    EXPECT_EQ(GbkToUtf8(result.message), c.message);
     EXPECT_TRUE(out.Names().empty());
   }
 }

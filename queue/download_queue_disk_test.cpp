@@ -14,19 +14,11 @@
 
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "queue/test_queue_options.h"
 #include "queue/transfer_failure.h"
 #include "testing/test_folder.h"
 
 namespace {
-
-// Options that retry at once, for tests.
-QueueOptions QuickOptions() {
-  QueueOptions options;
-  options.firstRetryDelayMs = 10;
-  options.longestRetryDelayMs = 50;
-  options.smallestRange = 64 << 10;
-  return options;
-}
 
 // The real disk, with writes failing once `writeFailsAfter` bytes were written.
 class FaultyQueueDisk : public QueueDisk {
@@ -78,7 +70,7 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   const ServedFile served{DistinctBytes(3 << 20)};
   const std::string address = server.Add("/big", served);
   const Path target = directory + "big.mp4";
-  DownloadQueue queue({{address, "", target}}, QuickOptions());
+  DownloadQueue queue({{address, "", target}}, QuickQueueOptions());
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
   EXPECT_EQ(FailureText(progress.items[0].failure), "disk full");
@@ -101,7 +93,7 @@ TEST(DownloadQueue, ARealFullDiskIsNamedAndWhatArrivedIsKept) {
   // none of it again.
   ASSERT_EQ(::mount(nullptr, directory.c_str(), nullptr, MS_REMOUNT, "size=8m"), 0);
   FileServer second;
-  DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
+  DownloadQueue again({{second.Add("/big", served), "", target}}, QuickQueueOptions());
   EXPECT_EQ(again.Run().items[0].state, ItemState::kDone);
   EXPECT_TRUE(Content(target) == server.Content("/big"));
   for (const TestHttpServer::Request& request : second.server().requests()) {
@@ -126,7 +118,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   {
     FaultyQueueDisk disk;
     disk.writeFailsAfter = 700000;
-    DownloadQueue queue({{address, "", target}}, QuickOptions(), disk);
+    DownloadQueue queue({{address, "", target}}, QuickQueueOptions(), disk);
     const QueueProgress progress = queue.Run();
     EXPECT_EQ(progress.items[0].state, ItemState::kFailed);
     EXPECT_EQ(FailureText(progress.items[0].failure), "disk full");
@@ -150,7 +142,7 @@ TEST(DownloadQueue, DiskFullKeepsWhatArrivedForALaterQueue) {
   }
   // A second server with the same file sees only what the second queue asks.
   FileServer second;
-  DownloadQueue again({{second.Add("/big", served), "", target}}, QuickOptions());
+  DownloadQueue again({{second.Add("/big", served), "", target}}, QuickQueueOptions());
   const QueueProgress progress = again.Run();
   EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
   EXPECT_TRUE(Content(target) == server.Content("/big"));
@@ -202,7 +194,7 @@ TEST(DownloadQueue, TakesUpWhatAnEarlierQueueNoted) {
     const Path target = directory + "f.mp4";
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part", part), 0);
     ASSERT_EQ(SystemQueueDisk().WriteSmall(target + ".part.ranges", row.record(address)), 0);
-    QueueOptions options = QuickOptions();
+    QueueOptions options = QuickQueueOptions();
     options.smallestRange = 1 << 20;  // no splitting
     DownloadQueue queue({{address, "", target}}, options);
     const QueueProgress progress = queue.Run();
@@ -224,7 +216,7 @@ TEST(DownloadQueue, OtherErrnosAreNamedToo) {
   FaultyQueueDisk disk;
   disk.writeFailsAfter = 0;
   disk.writeError = EIO;
-  DownloadQueue queue({{address, "", FreshDirectory("queue-disk") + "f.mp4"}}, QuickOptions(), disk);
+  DownloadQueue queue({{address, "", FreshDirectory("queue-disk") + "f.mp4"}}, QuickQueueOptions(), disk);
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(FailureText(progress.items[0].failure), "cannot write the file: Input/output error");
 }

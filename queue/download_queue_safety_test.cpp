@@ -16,16 +16,15 @@
 
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "queue/test_queue_options.h"
 
 namespace {
 
 constexpr char kNotWeb[] = "only http and https addresses are fetched (never https to http)";
 
+// Quick options that also trust the loopback TLS server.
 QueueOptions QuickOptions() {
-  QueueOptions options;
-  options.firstRetryDelayMs = 10;
-  options.longestRetryDelayMs = 50;
-  options.smallestRange = 64 << 10;
+  QueueOptions options = QuickQueueOptions();
   options.certificateFile = kLoopbackCertificateFile;
   return options;
 }

@@ -14,19 +14,11 @@
 
 #include "queue/range_record.h"
 #include "queue/test_file_server.h"
+#include "queue/test_queue_options.h"
 #include "testing/test_folder.h"
 #include "testing/wait_for.h"
 
 namespace {
-
-// Options that retry at once, for tests.
-QueueOptions QuickOptions() {
-  QueueOptions options;
-  options.firstRetryDelayMs = 10;
-  options.longestRetryDelayMs = 50;
-  options.smallestRange = 64 << 10;
-  return options;
-}
 
 // A port of 127.0.0.1 on which nothing listens.
 int ClosedPort() {
@@ -154,7 +146,7 @@ TEST(DownloadQueue, FetchesEveryItemInTheWayItsServerAllows) {
     FileServer server;
     const std::string address = server.Add("/f", row.file);
     const Path directory = FreshDirectory("queue");
-    DownloadQueue queue({{address, row.headers, directory + "out.mp4"}}, QuickOptions());
+    DownloadQueue queue({{address, row.headers, directory + "out.mp4"}}, QuickQueueOptions());
     const QueueProgress progress = queue.Run();
     ASSERT_EQ(progress.items.size(), 1u);
     const ItemProgress& item = progress.items[0];
@@ -186,7 +178,7 @@ TEST(DownloadQueue, AFailedItemIsNamedAndTheOthersComplete) {
     items.push_back({server.Add("/" + std::to_string(i), file), "", directory + std::to_string(i) + ".mp4"});
   }
   items.push_back({"http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x", "", directory + "refused.mp4"});
-  QueueOptions options = QuickOptions();
+  QueueOptions options = QuickQueueOptions();
   options.connections = 2;
   DownloadQueue queue(items, options);
   const QueueProgress progress = queue.Run();
@@ -214,7 +206,7 @@ TEST(DownloadQueue, AStalledServerTimesOut) {
     reply.end = TestHttpServer::Reply::End::kHold;
     return reply;
   });
-  QueueOptions options = QuickOptions();
+  QueueOptions options = QuickQueueOptions();
   options.stallSeconds = 1;
   options.tries = 1;
   const Path directory = FreshDirectory("queue");
@@ -231,7 +223,7 @@ TEST(DownloadQueue, PausesResumesAndReportsProgress) {
   served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
   const Path directory = FreshDirectory("queue");
-  QueueOptions options = QuickOptions();
+  QueueOptions options = QuickQueueOptions();
   options.connections = 1;
   DownloadQueue queue({{address, "", directory + "f.mp4"}}, options);
   QueueProgress result;
@@ -262,7 +254,7 @@ TEST(DownloadQueue, CancelKeepsWhatArrived) {
   served.bytesPerSecond = 256 << 10;
   const std::string address = server.Add("/f", served);
   const Path directory = FreshDirectory("queue");
-  DownloadQueue queue({{address, "", directory + "f.mp4"}, {address, "", directory + "g.mp4"}}, QuickOptions());
+  DownloadQueue queue({{address, "", directory + "f.mp4"}, {address, "", directory + "g.mp4"}}, QuickQueueOptions());
   QueueProgress result;
   std::thread running([&] { result = queue.Run(); });
   ASSERT_TRUE(WaitFor([&] {
@@ -288,7 +280,7 @@ TEST(DownloadQueue, NeverReplacesAFile) {
   const Path directory = FreshDirectory("queue");
   ASSERT_TRUE(WriteWholeFile(directory + "same.mp4", Bytes{'o', 'l', 'd'}));
   DownloadQueue queue({{address, "", directory + "same.mp4"}, {address, "", directory + "same.mp4"}},
-                      QuickOptions());
+                      QuickQueueOptions());
   const QueueProgress progress = queue.Run();
   EXPECT_EQ(Content(directory + "same.mp4"), "old");
   std::vector<Path> paths = {progress.items[0].path, progress.items[1].path};
@@ -305,7 +297,7 @@ TEST(DownloadQueue, TakesTheExtensionTheAnswerNames) {
   const Path directory = FreshDirectory("queue");
   DownloadItem item{address, "", directory + "v - 01.mp4"};
   item.extensionFromType = true;
-  DownloadQueue queue({item}, QuickOptions());
+  DownloadQueue queue({item}, QuickQueueOptions());
   EXPECT_EQ(queue.Run().items[0].path, directory + "v - 01.flv");
 }
 

@@ -12,16 +12,10 @@
 #include "analysis/address_rows.h"
 #include "service/parse_service.h"
 #include "service/test_playlists.h"
+#include "testing/test_folder.h"
 #include "text/gbk_literal.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // A stand-in extractor whose body is `body` (shell), logging each start.
 class FakeExtractor {
@@ -45,7 +39,7 @@ class FakeExtractor {
   // One line per start: the arguments, each followed by "|".
   std::vector<std::string> starts() const {
     std::vector<std::string> lines;
-    std::istringstream log(ReadAll(log_));
+    std::istringstream log(Content(log_));
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     return lines;
   }

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <thread>
 
+#include "testing/test_folder.h"
+
 namespace {
 
 // A shell script in the test's temporary directory, made executable.
@@ -19,13 +21,6 @@ std::string Script(const std::string& name, const std::string& body) {
   std::ofstream(path) << "#!/bin/sh\n" << body;
   ::chmod(path.c_str(), 0755);
   return path;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 // True when the process is gone or only waits to be reaped.
@@ -70,7 +65,7 @@ TEST(RunExtractor, KillsTheWholeGroupAtTheTimeLimit) {
   const RunResult result = RunExtractor({script}, RunLimits{1500, 1 << 20});
   EXPECT_EQ(result.status, RunStatus::kTimedOut);
   EXPECT_EQ(result.lastErrorLine, "started");
-  std::istringstream list(ReadAll(pids));
+  std::istringstream list(Content(pids));
   int count = 0;
   for (pid_t pid; list >> pid; ++count) EXPECT_TRUE(EndsSoon(pid)) << pid;
   EXPECT_EQ(count, 2);

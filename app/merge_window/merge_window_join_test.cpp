@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "app/merge_window/merge_window.h"
+#include "app/merge_window/test_merge_window.h"
 #include "app/shell/owner_message_box.h"
 #include "app/shell/qt_ui_services.h"
 #include "join/join_test_tools.h"
@@ -22,15 +23,6 @@
 #include "testing/test_folder.h"
 
 namespace {
-
-// "合并后的视频." as the file system spells it.
-const std::string kMergedName = "\xE5\x90\x88\xE5\xB9\xB6\xE5\x90\x8E\xE7\x9A\x84\xE8\xA7\x86\xE9\xA2\x91.";
-
-struct Shown {
-  QString message;
-  QString caption;
-  int style;
-};
 
 class MergeWindowJoinTest : public ::testing::Test {
  protected:

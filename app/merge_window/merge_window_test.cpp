@@ -19,6 +19,7 @@
 #include <functional>
 #include <thread>
 
+#include "app/merge_window/test_merge_window.h"
 #include "app/shell/owner_message_box.h"
 #include "app/shell/qt_ui_services.h"
 #include "merge/faulty_disk.h"
@@ -27,15 +28,6 @@
 #include "testing/test_folder.h"
 
 namespace {
-
-// "合并后的视频." as the file system spells it.
-const std::string kMergedName = "\xE5\x90\x88\xE5\xB9\xB6\xE5\x90\x8E\xE7\x9A\x84\xE8\xA7\x86\xE9\xA2\x91.";
-
-struct Shown {
-  QString message;
-  QString caption;
-  int style;
-};
 
 struct OwnedBox {
   QWidget* owner;

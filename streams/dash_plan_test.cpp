@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<std::string> Chosen(const std::vector<StreamTrack>& tracks) {
+std::vector<std::string> ChosenIds(const std::vector<StreamTrack>& tracks) {
   std::vector<std::string> lines;
   for (const StreamTrack& track : tracks) lines.push_back(std::string(TrackRoleName(track.role)) + " " + track.id);
   return lines;
@@ -57,7 +57,7 @@ TEST(ChooseDashTracks, PicksThePictureAndTheBestSound) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Chosen(ChooseDashTracks(ReadDashManifest(row.manifest, "http://h/m.mpd"), row.quality)), row.chosen);
+    EXPECT_EQ(ChosenIds(ChooseDashTracks(ReadDashManifest(row.manifest, "http://h/m.mpd"), row.quality)), row.chosen);
   }
 }
 

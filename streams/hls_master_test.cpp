@@ -57,7 +57,7 @@ TEST(ReadHlsMaster, TellsMastersFromMediaPlaylists) {
   EXPECT_FALSE(ReadHlsMaster("nothing", "http://h/").valid);
 }
 
-std::vector<std::string> Chosen(const std::vector<StreamTrack>& tracks) {
+std::vector<std::string> ChosenSources(const std::vector<StreamTrack>& tracks) {
   std::vector<std::string> lines;
   for (const StreamTrack& track : tracks) lines.push_back(std::string(TrackRoleName(track.role)) + " " + track.source);
   return lines;
@@ -109,7 +109,7 @@ TEST(ChooseHlsTracks, PicksThePictureAndItsSoundForEachQuality) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(Chosen(ChooseHlsTracks(ReadHlsMaster(row.master, "http://h/m/master.m3u8"), row.quality)), row.chosen);
+    EXPECT_EQ(ChosenSources(ChooseHlsTracks(ReadHlsMaster(row.master, "http://h/m/master.m3u8"), row.quality)), row.chosen);
   }
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct BetweenCase {
+struct DelimitedCase {
   std::string subject, left, right;
   int start;
   bool caseSensitive;
@@ -15,7 +15,7 @@ struct BetweenCase {
 
 TEST(TextBetween, CutsBetweenTheFirstLeftAndTheNextRight) {
   const std::string quote = Gbk("#引号");
-  const BetweenCase cases[] = {
+  const DelimitedCase cases[] = {
       {"x<b>bold</b>y", "<b>", "</b>", 1, false, "bold"},
       {"x<B>bold</B>y", "<b>", "</b>", 1, false, "bold"},
       {"x<B>bold</B>y", "<b>", "</b>", 1, true, ""},
@@ -31,7 +31,7 @@ TEST(TextBetween, CutsBetweenTheFirstLeftAndTheNextRight) {
       {Gbk("啊啊") + "]z]", "\xA1\xB0", "]", 1, false, ""},
       {Gbk("标题：视频-尾"), Gbk("："), "-", 1, false, Gbk("视频")},
   };
-  for (const BetweenCase& c : cases) {
+  for (const DelimitedCase& c : cases) {
     EXPECT_EQ(TextBetween(c.subject, c.left, c.right, c.start, c.caseSensitive), c.expected)
         << "subject '" << c.subject << "' left '" << c.left << "' right '" << c.right << "'";
   }

@@ -16,13 +16,6 @@
 
 namespace {
 
-// The served path of item `i`, "/0", "/1", ... (appended, not "/" + text,
-// which GCC 12 warns about with a false -Wrestrict at -O3).
-std::string ServedPath(int i) {
-  std::string path = "/";
-  path += std::to_string(i);
-  return path;
-}
 
 TEST(DownloadQueuePacing, KeepsToItsConnectionAndRangeLimits) {
   const struct {
@@ -45,7 +38,7 @@ TEST(DownloadQueuePacing, KeepsToItsConnectionAndRangeLimits) {
     std::vector<DownloadItem> items;
     const Path directory = FreshDirectory("pacing");
     for (int i = 0; i < row.items; ++i) {
-      items.push_back({server.Add(ServedPath(i), served), "", directory + std::to_string(i) + ".bin"});
+      items.push_back({server.Add("/" + std::to_string(i), served), "", directory + std::to_string(i) + ".bin"});
     }
     QueueOptions options;
     options.connections = row.connections;
@@ -62,7 +55,7 @@ TEST(DownloadQueuePacing, KeepsToItsConnectionAndRangeLimits) {
     running.join();
     EXPECT_EQ(server.server().MostAtOnce(), allowed);
     for (int i = 0; i < row.items; ++i) {
-      EXPECT_LE(server.server().MostAtOnce(ServedPath(i)), row.rangesPerItem);
+      EXPECT_LE(server.server().MostAtOnce("/" + std::to_string(i)), row.rangesPerItem);
     }
   }
 }

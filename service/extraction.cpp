@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "service/answer_writer.h"
-#include "service/extractor_json.h"
-#include "service/extractor_run.h"
-#include "service/extractor_version.h"
-#include "service/quality_format.h"
+#include "extractor/extractor_json.h"
+#include "extractor/extractor_run.h"
+#include "extractor/extractor_version.h"
+#include "extractor/quality_format.h"
 #include "service/stream_links.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "analysis/address_rows.h"
 #include "service/extraction.h"
-#include "service/extractor_version.h"
+#include "extractor/extractor_version.h"
 #include "text/gbk_literal.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <thread>
 
 #include "analysis/service_address.h"
-#include "service/daily_update.h"
-#include "service/extractor_choice.h"
-#include "service/extractor_run.h"
+#include "extractor/daily_update.h"
+#include "extractor/extractor_choice.h"
+#include "extractor/extractor_run.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
-#include "service/update_command.h"
+#include "extractor/update_command.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "service/address_check.h"
 #include "service/answer_writer.h"
-#include "service/extractor_choice.h"
+#include "extractor/extractor_choice.h"
 #include "service/query_value.h"
 
 // Playlists only from addresses that a service reached by others may fetch.

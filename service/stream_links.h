@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "service/answer_writer.h"
-#include "service/extractor_json.h"
+#include "extractor/extractor_json.h"
 #include "service/playlist_source.h"
 #include "streams/stream_quality.h"
 

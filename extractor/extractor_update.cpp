@@ -1,6 +1,6 @@
-#include "service/extractor_update.h"
+#include "extractor/extractor_update.h"
 
-#include "service/release_sums.h"
+#include "extractor/release_sums.h"
 
 namespace {
 

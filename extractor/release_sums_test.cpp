@@ -1,4 +1,4 @@
-#include "service/release_sums.h"
+#include "extractor/release_sums.h"
 
 #include <gtest/gtest.h>
 

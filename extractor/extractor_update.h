@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fetch/fetch_body.h"
-#include "service/extractor_store.h"
+#include "extractor/extractor_store.h"
 
 // Where the latest release's files are fetched from, unless told otherwise.
 inline constexpr char kDefaultUpdateSource[] = "https://github.com/yt-dlp/yt-dlp/releases/latest/download/";

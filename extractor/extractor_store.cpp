@@ -1,4 +1,4 @@
-#include "service/extractor_store.h"
+#include "extractor/extractor_store.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "service/extractor_version.h"
+#include "extractor/extractor_version.h"
 
 namespace {
 

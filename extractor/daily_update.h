@@ -13,7 +13,7 @@
 #include <optional>
 #include <thread>
 
-#include "service/extractor_update.h"
+#include "extractor/extractor_update.h"
 
 // True when an update is due: never run, run a day or more before `now`, or
 // stamped more than a day ahead of it (a clock set back).

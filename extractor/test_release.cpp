@@ -1,4 +1,4 @@
-#include "service/test_release.h"
+#include "extractor/test_release.h"
 
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "platform/system.h"
-#include "service/extractor_run.h"
-#include "service/release_sums.h"
+#include "extractor/extractor_run.h"
+#include "extractor/release_sums.h"
 
 namespace {
 

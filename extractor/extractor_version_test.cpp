@@ -1,4 +1,4 @@
-#include "service/extractor_version.h"
+#include "extractor/extractor_version.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "service/extractor_run.h"
+#include "extractor/extractor_run.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

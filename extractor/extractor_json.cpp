@@ -1,4 +1,4 @@
-#include "service/extractor_json.h"
+#include "extractor/extractor_json.h"
 
 #include <nlohmann/json.hpp>
 

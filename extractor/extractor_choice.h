@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "service/extractor_probe.h"
-#include "service/extractor_store.h"
-#include "service/js_runtime.h"
+#include "extractor/extractor_probe.h"
+#include "extractor/extractor_store.h"
+#include "extractor/js_runtime.h"
 
 struct ExtractorCandidate {
   std::string program;  // path, or a name searched on PATH

@@ -1,4 +1,4 @@
-#include "service/quality_format.h"
+#include "extractor/quality_format.h"
 
 #include "streams/stream_quality.h"
 

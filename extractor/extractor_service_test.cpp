@@ -24,8 +24,8 @@
 #include "analysis/address_rows.h"
 #include "fetch/fetch_body.h"
 #include "fetch/worker_threads.h"
-#include "service/extractor_store.h"
-#include "service/test_release.h"
+#include "extractor/extractor_store.h"
+#include "extractor/test_release.h"
 #include "testing/wait_for.h"
 #include "text/gbk_literal.h"
 

@@ -1,4 +1,4 @@
-#include "service/daily_update.h"
+#include "extractor/daily_update.h"
 
 #include <cstdlib>
 #include <string>

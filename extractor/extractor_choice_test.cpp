@@ -1,4 +1,4 @@
-#include "service/extractor_choice.h"
+#include "extractor/extractor_choice.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "service/update_command.h"
+#include "extractor/update_command.h"
 
 #include <unistd.h>
 

@@ -1,6 +1,6 @@
 // Updating the own copy of the extractor from a release mirror on loopback:
 // a stand-in release (a Python zipapp) and its SHA2-256SUMS.
-#include "service/extractor_update.h"
+#include "extractor/extractor_update.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "fetch/worker_threads.h"
-#include "service/extractor_probe.h"
-#include "service/test_release.h"
+#include "extractor/extractor_probe.h"
+#include "extractor/test_release.h"
 
 namespace {
 

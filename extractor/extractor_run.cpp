@@ -1,4 +1,4 @@
-#include "service/extractor_run.h"
+#include "extractor/extractor_run.h"
 
 #include <fcntl.h>
 #include <poll.h>

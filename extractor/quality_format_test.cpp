@@ -1,4 +1,4 @@
-#include "service/quality_format.h"
+#include "extractor/quality_format.h"
 
 #include <gtest/gtest.h>
 

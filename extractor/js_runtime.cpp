@@ -1,7 +1,7 @@
-#include "service/js_runtime.h"
+#include "extractor/js_runtime.h"
 
-#include "service/extractor_run.h"
-#include "service/extractor_version.h"
+#include "extractor/extractor_run.h"
+#include "extractor/extractor_version.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "service/extractor_probe.h"
+#include "extractor/extractor_probe.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "service/extractor_run.h"
-#include "service/extractor_version.h"
+#include "extractor/extractor_run.h"
+#include "extractor/extractor_version.h"
 
 namespace {
 

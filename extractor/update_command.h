@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "service/extractor_choice.h"
-#include "service/extractor_update.h"
+#include "extractor/extractor_choice.h"
+#include "extractor/extractor_update.h"
 
 // "VERSION PROGRAM (ORIGIN)", the program's full path when found on PATH;
 // "none" for the version of one that did not start.

@@ -1,4 +1,4 @@
-#include "service/js_runtime.h"
+#include "extractor/js_runtime.h"
 
 #include <gtest/gtest.h>
 

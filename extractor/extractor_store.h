@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "platform/system.h"
-#include "service/extractor_probe.h"
+#include "extractor/extractor_probe.h"
 
 // The release file's name, and the link's.
 inline constexpr std::string_view kExtractorName = "yt-dlp";

@@ -1,6 +1,6 @@
-#include "service/extractor_choice.h"
+#include "extractor/extractor_choice.h"
 
-#include "service/extractor_version.h"
+#include "extractor/extractor_version.h"
 
 std::optional<std::size_t> NewestStarted(const std::vector<ExtractorCandidate>& candidates) {
   std::optional<std::size_t> newest;

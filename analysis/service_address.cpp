@@ -1,5 +1,7 @@
 #include "analysis/service_address.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,12 +39,29 @@ std::string ReadTokenFile(const std::string& path, std::string& error) {
     error = "cannot read the token file " + path + ": " + std::strerror(errno);
     return std::string();
   }
+  // Whoever may write the file may choose the token that lets them in.
+  struct stat status {};
+  if (::fstat(::fileno(file), &status) != 0 || (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    std::fclose(file);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    error = "the token file " + path + " may be written by other users (mode " + mode +
+            "); refused: make it writable by its owner alone (chmod 600 " + path + ")";
+    return std::string();
+  }
   char line[4096] = {};
   const std::size_t got = std::fread(line, 1, sizeof line - 1, file);
   std::fclose(file);
   std::string token = TokenOfFileText(std::string_view(line, got));
   if (token.empty()) error = "the token file " + path + " holds no token on its first line";
   return token;
+}
+
+std::string TokenFileWarning(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0 || (status.st_mode & S_IROTH) == 0) return std::string();
+  return "the token file " + path + " may be read by every user of this machine; make it private (chmod 600 " +
+         path + ")";
 }
 
 std::string TokenHeaderLine(std::string_view token) { return "Authorization: Bearer " + std::string(token) + "\r\n"; }

@@ -18,8 +18,13 @@ std::string ServiceQueryPrefixFor(std::string_view service);
 std::string TokenOfFileText(std::string_view text);
 
 // Reads the token file at `path` (see TokenOfFileText); empty with `error`
-// saying why (in English) when it cannot be read or holds no token.
+// saying why (in English) when it cannot be read, holds no token, or may be
+// written by its group or by others (they could choose the token).
 std::string ReadTokenFile(const std::string& path, std::string& error);
+
+// A warning (English) when every user of the machine may read the token file
+// at `path`; empty when they may not or it cannot be looked at.
+std::string TokenFileWarning(const std::string& path);
 
 // The request header line that carries `token` to a service:
 // "Authorization: Bearer TOKEN\r\n".

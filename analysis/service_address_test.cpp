@@ -1,6 +1,10 @@
 #include "analysis/service_address.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace {
 
@@ -43,6 +47,35 @@ TEST(TokenOfFileText, TakesTheFirstLineWithoutTheBlanksAroundIt) {
     EXPECT_EQ(TokenOfFileText(row.text), row.token);
   }
   EXPECT_EQ(TokenHeaderLine("s3cret"), "Authorization: Bearer s3cret\r\n");
+}
+
+TEST(ReadTokenFile, RefusesAFileOthersMayWriteAndWarnsOfOneOthersMayRead) {
+  const std::string path = testing::TempDir() + "token-" + std::to_string(::getpid());
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool read;
+    bool warned;
+  } rows[] = {
+      {"owner only", 0600, true, false},
+      {"group reads", 0640, true, false},
+      {"everyone reads", 0644, true, true},
+      {"group writes", 0620, false, false},
+      {"others write", 0602, false, false},
+      {"everyone writes", 0666, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::remove(path.c_str());
+    std::ofstream(path) << "s3cret\n";
+    ASSERT_EQ(::chmod(path.c_str(), row.mode), 0);
+    std::string error;
+    const std::string token = ReadTokenFile(path, error);
+    EXPECT_EQ(token, row.read ? "s3cret" : "");
+    if (!row.read) EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
+    EXPECT_EQ(TokenFileWarning(path).empty(), !row.warned);
+  }
+  std::remove(path.c_str());
 }
 
 TEST(ServiceOriginOf, CutsTheQueryPath) {

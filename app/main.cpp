@@ -58,6 +58,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "polvane: %s\n", error.c_str());
       return 2;
     }
+    const std::string warning = TokenFileWarning(options->tokenFile);
+    if (!warning.empty()) std::fprintf(stderr, "polvane: warning: %s\n", warning.c_str());
     SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
   }
 

@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "polvane-links: %s\n", error.c_str());
       return 2;
     }
+    const std::string warning = TokenFileWarning(options->tokenFile);
+    if (!warning.empty()) std::fprintf(stderr, "polvane-links: warning: %s\n", warning.c_str());
     SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
   }
   // The typed address crosses into the program's own code page, as the

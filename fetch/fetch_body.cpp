@@ -8,6 +8,7 @@
 #include "fetch/fetch_record.h"
 #include "fetch/fetch_worker.h"
 #include "fetch/worker_threads.h"
+#include "text/ascii.h"
 #include "text/bytes.h"
 #include "text/text_build.h"
 
@@ -47,7 +48,7 @@ struct Waiter {
 
 BodyFetch FetchBody(const std::string& address, const BodyFetchLimits& limits, const BodyProgress& progress,
                     const std::atomic<bool>* stop) {
-  if (!address.starts_with("http://") && !address.starts_with("https://")) {
+  if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
     return Failed(BodyFetch::Status::kNoAnswer, "not an http or https address: " + address);
   }
   auto waiter = std::make_shared<Waiter>();

@@ -23,6 +23,9 @@ Reply Serve(const Request& request) {
   if (request.target == "/file") return {head, kSize};
   if (request.target == "/slow-file") return {head, kSize, Reply::End::kClose, 0, 400000};
   if (request.target == "/moved") return {"HTTP/1.1 302 Found\r\nLocation: /file\r\nContent-Length: 0\r\n\r\n"};
+  if (request.target == "/to-file") {
+    return {"HTTP/1.1 302 Found\r\nLocation: file:///etc/hostname\r\nContent-Length: 0\r\n\r\n"};
+  }
   if (request.target == "/missing") return {HttpAnswer(404, "Not Found", "", "no such file")};
   if (request.target == "/cut") return {head, kSize / 2, Reply::End::kReset};
   if (request.target == "/silent") return {"", 0, Reply::End::kHold};
@@ -109,6 +112,20 @@ TEST_F(FetchBodyTest, RefusesOtherSchemesAndSaysWhyNothingCame) {
   const BodyFetch refused = FetchBody("http://127.0.0.1:" + std::to_string(closedPort) + "/file");
   EXPECT_EQ(refused.status, Status::kNoAnswer);
   EXPECT_FALSE(refused.why.empty());
+}
+
+TEST_F(FetchBodyTest, NamesTheSchemeOfARefusedRedirect) {
+  const BodyFetch fetched = FetchBody(server.base() + "/to-file");
+  EXPECT_EQ(fetched.status, Status::kNoAnswer);
+  EXPECT_NE(fetched.why.find("file:///etc/hostname"), std::string::npos) << fetched.why;
+  EXPECT_NE(fetched.why.find("never file"), std::string::npos) << fetched.why;
+  EXPECT_EQ(fetched.why.find("plain http"), std::string::npos) << fetched.why;
+}
+
+TEST_F(FetchBodyTest, TakesASchemeWrittenInCapitals) {
+  const BodyFetch fetched = FetchBody("HTTP" + server.base().substr(4) + "/file");
+  EXPECT_EQ(fetched.status, Status::kOk) << fetched.why;
+  EXPECT_EQ(fetched.body.size(), kSize);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "fetch/fetch_route.h"
 #include "fetch/request_headers.h"
 #include "fetch/request_plan.h"
+#include "text/ascii.h"
 #include "text/bytes.h"
 #include "text/huge_pages.h"
 
@@ -163,7 +164,8 @@ void ShareCookies(CURL* easy, CURLSH* share) {
   }
 }
 
-bool IsTls(std::string_view url) { return url.starts_with("https://"); }
+// The scheme is read as the client reads it: in any case.
+bool IsTls(std::string_view url) { return StartsWithNoCase(url, "https://"); }
 
 // Sets up the transfer; false when the client refuses a setting.
 bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_slist* headers,
@@ -240,8 +242,12 @@ std::string FailureOf(CURLcode code, CURL* easy) {
     case CURLE_UNSUPPORTED_PROTOCOL: {
       char* url = nullptr;
       curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
-      return std::string("refused to follow a redirect to ") + (url != nullptr ? url : "another protocol") +
-             ": an https address is never followed to plain http";
+      const std::string target = url != nullptr ? url : std::string();
+      const std::string refused = "refused to follow a redirect to " + (target.empty() ? "another protocol" : target);
+      if (StartsWithNoCase(target, "http://")) return refused + ": an https address is never followed to plain http";
+      const std::size_t colon = target.find(':');
+      const std::string scheme = colon == std::string::npos ? std::string("another") : target.substr(0, colon);
+      return refused + ": only http and https addresses are fetched, never " + scheme;
     }
     case CURLE_SSL_CACERT_BADFILE: {
       char* store = nullptr;

@@ -57,6 +57,7 @@ TEST(DownloadQueueSafety, FetchesOnlyWebAddresses) {
       {"redirected to ftp", server.Add("/to-ftp", toFtp)},
       {"redirected to a local file", server.Add("/to-file", toFile)},
       {"https redirected to plain http", secure.base() + "/moved"},
+      {"HTTPS in capitals redirected to plain http", "HTTPS" + secure.base().substr(5) + "/moved"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "queue/row_headers.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void SetRequestBasics(CURL* easy, const std::string& address, const QueueOptions
   // Web addresses only, also after a redirect, and https never to plain http:
   // a row cannot make the queue read a local file or talk to another service.
   curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, address.compare(0, 8, "https://") == 0 ? "https" : "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, StartsWithNoCase(address, "https://") ? "https" : "http,https");
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);

@@ -139,8 +139,16 @@ ListenSocket ListenSocket::Unix(const std::string& path) {
                                            : Errno("cannot lock " + lockPath);
     return listener;
   }
-  // What is left there belongs to a service that is gone.
-  ::unlink(path.c_str());
+  // A socket left there belongs to a service that is gone; anything else
+  // there is someone's file, never removed.
+  struct stat existing {};
+  if (::lstat(path.c_str(), &existing) == 0) {
+    if (!S_ISSOCK(existing.st_mode)) {
+      listener.error_ = path + " exists and is not a socket; it is left as it is";
+      return listener;
+    }
+    ::unlink(path.c_str());
+  }
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     listener.error_ = Errno("cannot make a socket");

@@ -88,6 +88,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "polvane-service: %s\n", error.c_str());
       return 2;
     }
+    const std::string warning = TokenFileWarning(options->tokenFile);
+    if (!warning.empty()) std::fprintf(stderr, "polvane-service: warning: %s\n", warning.c_str());
   }
   RaiseFileLimit();
 

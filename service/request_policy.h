@@ -34,6 +34,7 @@ inline constexpr int kStatusMethodNotAllowed = 405;
 inline constexpr int kStatusTimeout = 408;
 inline constexpr int kStatusMisdirected = 421;
 inline constexpr int kStatusHeadTooLarge = 431;
+inline constexpr int kStatusInternalError = 500;
 inline constexpr int kStatusBusy = 503;
 
 // Nothing when `head` may be answered: GET of /parse.php, a Host of the

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <new>
 #include <mutex>
 #include <unordered_map>
 
@@ -84,6 +86,34 @@ std::string RefusalResponse(const Refusal& refusal) {
   return HttpResponse(refusal.status, FailurePage(refusal.reason));
 }
 
+// Said when even the page of a failure cannot be made (no memory left).
+constexpr char kBareFailure[] =
+    "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/plain\r\nContent-Length: 0\r\n"
+    "Cache-Control: no-store\r\nConnection: close\r\n\r\n";
+
+std::string FailureResponse(const char* reason) {
+  try {
+    return HttpResponse(kStatusInternalError, FailurePage(reason));
+  } catch (...) {
+    return kBareFailure;
+  }
+}
+
+// The whole response to an accepted request. A failure while its answer is
+// made (memory running out, or any other exception) ends this request alone:
+// it is answered with a page saying so, and the service goes on.
+std::string ResponseFor(const ServiceServer::Answerer& answer, std::string_view target) {
+  try {
+    return HttpResponse(200, answer(target));
+  } catch (const std::bad_alloc&) {
+    std::fputs("polvane-service: a request ran out of memory; it is answered with a failure\n", stderr);
+    return FailureResponse("内存不足，无法回答这个请求");
+  } catch (...) {
+    std::fputs("polvane-service: a request failed inside the service; it is answered with a failure\n", stderr);
+    return FailureResponse("服务内部出错，无法回答这个请求");
+  }
+}
+
 }  // namespace
 
 struct ServiceServer::State {
@@ -137,7 +167,7 @@ struct ServiceServer::State {
       return;
     }
     std::shared_ptr<Connection> connection(pending.connection.release());
-    pool.Post([this, connection, target = head->target] { SendAll(connection->fd, HttpResponse(200, answer(target))); });
+    pool.Post([this, connection, target = head->target] { SendAll(connection->fd, ResponseFor(answer, target)); });
   }
 
   void Accept(int epoll, std::unordered_map<int, Pending>& pending, int& spare) {

@@ -1,7 +1,10 @@
 // The HTTP side of the service: GET /parse.php answered by a ParseService.
 // One thread reads every request head (no thread waits for a slow client);
 // a request the listener's policy refuses is answered there at once, and an
-// accepted one is handed to a pool of threads that make its answer.
+// accepted one is handed to a pool of threads that make its answer. A failure
+// while one answer is made (memory running out, any exception) is that
+// request's alone: it gets status 500 and a page saying why, and the server
+// goes on.
 #pragma once
 
 #include <atomic>

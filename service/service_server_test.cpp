@@ -286,4 +286,38 @@ TEST(ServiceServer, ListensOnAUnixSocketThatOnlyOneServiceHolds) {
   ::rmdir(folder.c_str());
 }
 
+TEST(ServiceServer, NeverRemovesAFileInPlaceOfItsSocket) {
+  const std::string folder = testing::TempDir() + "service-not-socket-" + std::to_string(::getpid());
+  ::mkdir(folder.c_str(), 0700);
+  const std::string path = folder + "/notes.txt";
+  const std::string target = folder + "/kept.txt";
+  const struct {
+    const char* name;
+    bool link;
+  } rows[] = {{"a regular file", false}, {"a symbolic link", true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::remove(path.c_str());
+    std::remove(target.c_str());
+    { std::FILE* file = std::fopen((row.link ? target : path).c_str(), "w"); std::fputs("mine", file); std::fclose(file); }
+    if (row.link) ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    ServiceServer server([](std::string_view) { return std::string(); });
+    EXPECT_FALSE(server.BindSocket(path));
+    EXPECT_NE(server.error().find("not a socket"), std::string::npos) << server.error();
+    struct stat status {};
+    ASSERT_EQ(::lstat(path.c_str(), &status), 0) << "the file was removed";
+    EXPECT_EQ(S_ISLNK(status.st_mode), row.link);
+    std::FILE* file = std::fopen(path.c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(std::fread(text, 1, sizeof text, file), 4u);
+    std::fclose(file);
+    EXPECT_STREQ(text, "mine");
+  }
+  std::remove(path.c_str());
+  std::remove(target.c_str());
+  std::remove((path + ".lock").c_str());
+  ::rmdir(folder.c_str());
+}
+
 }  // namespace

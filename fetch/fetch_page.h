@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fetch/connect_check.h"
 #include "fetch/fetch_limits.h"
 #include "text/code_page.h"
 #include "text/text.h"
@@ -30,6 +31,8 @@ struct FetchOptions {
   std::int64_t bodyLimit = kDefaultBodyLimit;  // bytes; a larger body fails the request
   std::string* error = nullptr;        // out, when given: why the request failed, in
                                        // English; empty when an answer arrived whole
+  ConnectCheck mayConnect;             // when given, asked before every connection (see
+                                       // connect_check.h); a refused one fails the request
 };
 
 // Fetches `address` over HTTP on a worker thread and returns the response

@@ -1,6 +1,9 @@
 #include "fetch/fetch_worker.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,6 +40,8 @@ struct Reception {
   std::string stopped;
   // The request failed as a whole: what arrived is not given back.
   bool failed = false;
+  // The last address the job's connect check refused, as "ADDRESS port N".
+  std::string refused;
 };
 
 // Ends the transfer from inside a callback: the count that tells the client so.
@@ -134,6 +139,40 @@ std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) 
   }
 }
 
+// "ADDRESS port N" for a socket address; "?" for another family.
+std::string AddressText(const sockaddr& address) {
+  char text[INET6_ADDRSTRLEN] = {};
+  int port = 0;
+  const void* bytes = nullptr;
+  if (address.sa_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+    bytes = &v4.sin_addr;
+    port = ntohs(v4.sin_port);
+  } else if (address.sa_family == AF_INET6) {
+    const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+    bytes = &v6.sin6_addr;
+    port = ntohs(v6.sin6_port);
+  }
+  if (bytes == nullptr || ::inet_ntop(address.sa_family, bytes, text, sizeof text) == nullptr) return "?";
+  return std::string(text) + " port " + std::to_string(port);
+}
+
+// Opens the socket of a connection the client is about to make, when the
+// job's check lets it; CURL_SOCKET_BAD (the client tries the next address,
+// then fails) when not.
+curl_socket_t OnOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address) {
+  auto& reception = *static_cast<Reception*>(user);
+  try {
+    if (purpose != CURLSOCKTYPE_IPCXN || !reception.job->mayConnect(address->addr)) {
+      reception.refused = AddressText(address->addr);
+      return CURL_SOCKET_BAD;
+    }
+  } catch (...) {
+    return CURL_SOCKET_BAD;
+  }
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<FetchJob*>(user)->Abandoned() ? 1 : 0;
 }
@@ -210,6 +249,10 @@ bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_
   set(CURLOPT_XFERINFODATA, &job);
   set(CURLOPT_NOPROGRESS, 0L);
   set(CURLOPT_BUFFERSIZE, 256L * 1024L);
+  if (job.mayConnect) {
+    set(CURLOPT_OPENSOCKETFUNCTION, &OnOpenSocket);
+    set(CURLOPT_OPENSOCKETDATA, &reception);
+  }
   return ok;
 }
 
@@ -293,6 +336,9 @@ Results Execute(const FetchRecord& record, FetchJob& job) {
   const CURLcode code = Transfer(easy.get(), job);
   if (job.Abandoned()) return {};
   if (reception.failed) return Failed(reception.stopped.empty() ? "out of memory" : reception.stopped);
+  if (code == CURLE_COULDNT_CONNECT && !reception.refused.empty()) {
+    return Failed("refused to connect to " + reception.refused + ": not an address this request may reach");
+  }
   // Headers that never ended are no response at all.
   if (code != CURLE_OK && !reception.headersEnded) return Failed(FailureOf(code, easy.get()));
   if (code == CURLE_UNSUPPORTED_PROTOCOL) return Failed(FailureOf(code, easy.get()));

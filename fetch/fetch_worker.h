@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "fetch/connect_check.h"
 #include "fetch/fetch_limits.h"
 #include "fetch/fetch_record.h"
 #include "text/memory_file.h"
@@ -28,6 +29,11 @@ class FetchJob {
   // Set by the caller before the worker starts: the largest body the worker
   // takes; a larger one ends the request as if no response had arrived.
   std::int64_t bodyLimit = kDefaultBodyLimit;
+  // Set by the caller before the worker starts: when given, every connection
+  // the request opens (each hop of a redirect included) is asked first, and
+  // one it refuses is never opened; the request then fails naming the
+  // address, as one that got no response.
+  ConnectCheck mayConnect;
   // Written by the worker before Finish(), read by the caller after it: why
   // the request failed or its body is cut short, in English; empty otherwise.
   std::string failure;

@@ -101,7 +101,9 @@ int main(int argc, char** argv) {
   // machine and network are that user's to analyze.
   settings.allowPrivateTargets = options->allowPrivateTargets || !options->socketPath.empty();
   settings.extractors = &selection;
-  FetchPlaylistSource playlists;
+  // Every connection of a playlist fetch is checked as it opens, each hop of
+  // a redirect included, unless private targets are allowed.
+  FetchPlaylistSource playlists(settings.allowPrivateTargets ? ConnectCheck() : PublicAddressesOnly());
   ParseService service(settings, playlists);
   ServiceServer server(service, serverSettings);
   const bool bound = options->socketPath.empty() ? server.Bind(options->host, options->port)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/link_headers.h"
+#include "fetch/connect_check.h"
 
 class PlaylistSource {
  public:
@@ -20,7 +21,13 @@ class PlaylistSource {
 // Fetches through the program's fetch code, one request at a time.
 class FetchPlaylistSource : public PlaylistSource {
  public:
+  // `mayConnect`, when given, is asked before every connection a fetch
+  // opens (see connect_check.h); a refused one gives nothing.
+  explicit FetchPlaylistSource(ConnectCheck mayConnect = {}) : mayConnect_(std::move(mayConnect)) {}
   std::optional<std::string> Fetch(const std::string& url,
                                    const HeaderFields& headers,
                                    int timeLimitSeconds) override;
+
+ private:
+  ConnectCheck mayConnect_;
 };

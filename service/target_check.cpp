@@ -4,6 +4,9 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -119,4 +122,27 @@ std::optional<std::string> PrivateTargetReason(std::string_view address, const H
     if (IsPrivateAddress(one)) return "不解析本机或内网地址 " + host;
   }
   return std::nullopt;
+}
+
+ConnectCheck PublicAddressesOnly(std::vector<int> loopbackPorts) {
+  return [loopbackPorts = std::move(loopbackPorts)](const sockaddr& socketAddress) {
+    IpAddress address;
+    int port = 0;
+    if (socketAddress.sa_family == AF_INET) {
+      const auto& v4 = reinterpret_cast<const sockaddr_in&>(socketAddress);
+      std::memcpy(address.bytes.data(), &v4.sin_addr, 4);
+      address.family = 4;
+      port = ntohs(v4.sin_port);
+    } else if (socketAddress.sa_family == AF_INET6) {
+      const auto& v6 = reinterpret_cast<const sockaddr_in6&>(socketAddress);
+      std::memcpy(address.bytes.data(), &v6.sin6_addr, 16);
+      address.family = 6;
+    } else {
+      return false;
+    }
+    if (!IsPrivateAddress(address)) return true;
+    const bool loopback = address.family == 4 && address.bytes[0] == 127 && address.bytes[1] == 0 &&
+                          address.bytes[2] == 0 && address.bytes[3] == 1;
+    return loopback && std::find(loopbackPorts.begin(), loopbackPorts.end(), port) != loopbackPorts.end();
+  };
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fetch/connect_check.h"
+
 // An IPv4 (family 4, first 4 bytes) or IPv6 (family 6) address.
 struct IpAddress {
   int family = 4;
@@ -43,3 +45,10 @@ std::vector<IpAddress> ResolveHost(const std::string& host);
 // Chinese (UTF-8): its host is missing, cannot be resolved, holds a "%", or
 // is or resolves to a private address (every resolved address is checked).
 std::optional<std::string> PrivateTargetReason(std::string_view address, const HostResolver& resolve = ResolveHost);
+
+// The check that keeps the service's own fetches (playlists, manifests) off
+// private addresses (see IsPrivateAddress) at every connection, each hop of a
+// redirect and a name that resolves anew included. `loopbackPorts` are
+// ports of 127.0.0.1 let through all the same, for tests, whose servers can
+// only be on loopback.
+ConnectCheck PublicAddressesOnly(std::vector<int> loopbackPorts = {});

@@ -25,9 +25,12 @@ void ExtractorSelection::Probe() {
   }
   Path ownFile;
   if (settings_.store != nullptr) {
-    if (const std::optional<InstalledExtractor> installed = settings_.store->Installed()) {
+    std::string refused;
+    if (const std::optional<InstalledExtractor> installed = settings_.store->Installed(&refused)) {
       ownFile = installed->file;
-      probed.push_back({installed->link, "own copy", settings_.probe(installed->link)});
+      probed.push_back({installed->file, "own copy", settings_.probe(installed->file)});
+    } else if (!refused.empty() && settings_.log != nullptr) {
+      std::fprintf(settings_.log, "polvane-service: not running the own copy of the extractor: %s\n", refused.c_str());
     }
   }
   probed.push_back({settings_.systemProgram, "system", settings_.probe(settings_.systemProgram)});
@@ -91,7 +94,7 @@ ChosenExtractor ExtractorSelection::Current() {
       ExtractorProbe probe;
       probe.started = true;
       probe.version = installed->version;
-      own_ = ExtractorCandidate{installed->link, "own copy", probe};
+      own_ = ExtractorCandidate{installed->file, "own copy", probe};
     }
   }
   std::vector<ExtractorCandidate> candidates;

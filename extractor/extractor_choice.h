@@ -53,7 +53,8 @@ class ExtractorSelection {
 
   // The extractor to run now. Cheap: the own copy's link is read again and a
   // copy installed since the last look counts with the version it was
-  // installed with. Before the first Probe(), the system program or the
+  // installed with. The own copy is named by its release file, the link
+  // resolved, so that a run keeps its program while an update moves the link. Before the first Probe(), the system program or the
   // explicit one, with no version. Safe from any thread.
   ChosenExtractor Current();
 

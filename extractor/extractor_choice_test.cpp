@@ -5,7 +5,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
+
+#include "extractor/extractor_run.h"
+#include "testing/wait_for.h"
 
 namespace {
 
@@ -112,7 +117,7 @@ TEST_F(ExtractorSelectionTest, ChoosesByTheRules) {
     std::freopen(nullptr, "w+", log_);
     TableProber prober;
     if (!row.ownVersion.empty()) InstallOwn(row.ownVersion);
-    prober.answers[folder_ + "yt-dlp"] = row.own;
+    prober.answers[folder_ + "yt-dlp-" + row.ownVersion] = row.own;
     prober.answers["yt-dlp"] = row.system;
     prober.answers["/opt/old-extractor"] = Started("2000.01.01");
     ExtractorStore store(folder_);
@@ -125,7 +130,7 @@ TEST_F(ExtractorSelectionTest, ChoosesByTheRules) {
     ExtractorSelection selection(settings);
     selection.Probe();
     const ChosenExtractor chosen = selection.Current();
-    EXPECT_EQ(chosen.program, row.program == "own" ? folder_ + "yt-dlp" : row.program);
+    EXPECT_EQ(chosen.program, row.program == "own" ? folder_ + "yt-dlp-" + row.ownVersion : row.program);
     EXPECT_EQ(chosen.version, row.version);
     EXPECT_EQ(chosen.missing, row.missing);
     EXPECT_EQ(Log().find("skipping the extractor " + folder_ + "yt-dlp") != std::string::npos, row.logged) << Log();
@@ -151,10 +156,52 @@ TEST_F(ExtractorSelectionTest, TakesACopyInstalledMeanwhileWithoutAskingIt) {
   const int askedAtStart = asked;
   InstallOwn("2099.01.01");
   const ChosenExtractor chosen = selection.Current();
-  EXPECT_EQ(chosen.program, folder_ + "yt-dlp");
+  EXPECT_EQ(chosen.program, folder_ + "yt-dlp-2099.01.01");
   EXPECT_EQ(chosen.version, "2099.01.01");
   EXPECT_EQ(chosen.origin, "own copy");
   EXPECT_EQ(asked, askedAtStart);
+}
+
+// A stand-in release that says it started, waits for the "go" file beside
+// it, and then reads its own program file again, as Python reads the
+// release's archive while it runs: it ends with 3 when that file is no
+// longer the program it started as.
+std::string SlowRelease(const std::string& folder, const std::string& mark) {
+  return "#!/bin/sh\n# " + mark + "\n: > '" + folder + "started'\nwhile [ ! -e '" + folder +
+         "go' ]; do sleep 0.05; done\ngrep -q '^# " + mark + "$' \"$0\" || exit 3\necho '{\"title\": \"" + mark +
+         "\"}'\n";
+}
+
+TEST_F(ExtractorSelectionTest, ARunKeepsItsCopyWhileAnUpdateMovesTheLink) {
+  const std::string work = folder_ + "work/";
+  std::filesystem::create_directories(work);
+  const auto reports = [](const std::string& version) {
+    return [version](const std::string&) { return Started(version); };
+  };
+  ExtractorStore first(folder_, reports("2099.01.01"));
+  ASSERT_EQ(first.Install(SlowRelease(work, "first-release")).status, InstallStatus::kInstalled);
+  ExtractorStore store(folder_);
+  ExtractorSelection::Settings settings;
+  settings.store = &store;
+  settings.probe = TableProber{};
+  settings.log = log_;
+  settings.askRuntime = {};
+  ExtractorSelection selection(settings);
+  const ChosenExtractor chosen = selection.Current();
+  ASSERT_EQ(chosen.origin, "own copy");
+  RunResult run;
+  std::thread analysis([&] { run = RunExtractor({chosen.program, "-J", "--", "http://h/page"}); });
+  // The update comes while the run is under way.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(work + "started"); }));
+  ExtractorStore updater(folder_, reports("2099.02.02"));
+  ASSERT_EQ(updater.Install(SlowRelease(work, "second-release")).status, InstallStatus::kInstalled);
+  std::ofstream(work + "go") << "";
+  analysis.join();
+  EXPECT_EQ(run.status, RunStatus::kExited);
+  EXPECT_EQ(run.exitCode, 0) << "the run's program changed under it";
+  EXPECT_NE(run.output.find("first-release"), std::string::npos) << run.output;
+  // The next run takes the new copy.
+  EXPECT_EQ(selection.Current().program, folder_ + "yt-dlp-2099.02.02");
 }
 
 TEST_F(ExtractorSelectionTest, AReleaseThatNeedsAJavaScriptRuntimeIsToldWhichOrThatNoneIsThere) {

@@ -44,6 +44,21 @@ bool SyncDirectory(const Path& folder) {
   return synced;
 }
 
+// Why the entry at `path` (a link not followed) may not hold what this
+// program runs: another user owns it, or, with `checkMode`, its group or
+// others may write it (a link's own mode means nothing); empty when it may.
+std::string Untrusted(const Path& path, bool checkMode) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return ErrnoText("cannot look at " + path);
+  if (status.st_uid != ::geteuid()) {
+    return path + " belongs to another user (uid " + std::to_string(status.st_uid) + ")";
+  }
+  if (checkMode && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path + " may be written by other users";
+  return std::string();
+}
+
+Path WithoutSlash(const Path& folder) { return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder; }
+
 std::vector<std::string> Names(const Path& folder) {
   std::vector<std::string> names;
   DIR* directory = ::opendir(folder.c_str());
@@ -71,7 +86,8 @@ ExtractorStore::ExtractorStore(Path folder, ExtractorProber probe)
   if (!folder_.empty() && folder_.back() != '/') folder_.push_back('/');
 }
 
-std::optional<InstalledExtractor> ExtractorStore::Installed() const {
+std::optional<InstalledExtractor> ExtractorStore::Installed(std::string* why) const {
+  if (folder_.empty()) return std::nullopt;
   const Path link = folder_ + std::string(kExtractorName);
   char target[4096];
   const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
@@ -79,6 +95,17 @@ std::optional<InstalledExtractor> ExtractorStore::Installed() const {
   const std::string name(target, static_cast<std::size_t>(length));
   const std::string version = VersionOfName(name);
   if (version.empty() || name.find('/') != std::string::npos || !FileExists(folder_ + name)) return std::nullopt;
+  struct stat file {};
+  std::string untrusted = Untrusted(WithoutSlash(folder_), true);
+  if (untrusted.empty()) untrusted = Untrusted(link, false);
+  if (untrusted.empty()) untrusted = Untrusted(folder_ + name, true);
+  if (untrusted.empty() && (::lstat((folder_ + name).c_str(), &file) != 0 || !S_ISREG(file.st_mode))) {
+    untrusted = folder_ + name + " is not a plain file";
+  }
+  if (!untrusted.empty()) {
+    if (why != nullptr) *why = std::move(untrusted);
+    return std::nullopt;
+  }
   return InstalledExtractor{link, folder_ + name, version};
 }
 
@@ -109,11 +136,19 @@ void ExtractorStore::RemoveLeftovers(const std::string& keep, const std::string&
   }
 }
 
-InstallResult ExtractorStore::Install(std::string_view release, const std::atomic<bool>* stop) {
+InstallResult ExtractorStore::Install(std::string_view release, const std::atomic<bool>* stop, bool allowOlder) {
   const auto stopping = [stop] { return stop != nullptr && stop->load(); };
   InstallResult result;
+  if (folder_.empty()) {
+    result.why = "no home folder is known to keep a copy in";
+    return result;
+  }
   if (!MakeDirectories(folder_.substr(0, folder_.size() - 1))) {
     result.why = ErrnoText("cannot make " + folder_);
+    return result;
+  }
+  if (std::string untrusted = Untrusted(WithoutSlash(folder_), true); !untrusted.empty()) {
+    result.why = untrusted + "; the folder is not used";
     return result;
   }
   const std::string_view parts[] = {release};
@@ -137,6 +172,13 @@ InstallResult ExtractorStore::Install(std::string_view release, const std::atomi
   result.version = fresh.version;
 
   const std::optional<InstalledExtractor> previous = Installed();
+  if (previous && !allowOlder && CompareVersions(fresh.version, previous->version) < 0) {
+    ::unlink(temporary.c_str());
+    result.status = InstallStatus::kOlder;
+    result.why = "the release is version " + fresh.version + ", older than the copy in use (" + previous->version +
+                 "); it is installed only when a downgrade is asked for";
+    return result;
+  }
   const std::string previousName = previous ? previous->file.substr(folder_.size()) : std::string();
   // A copy of the same version already in use keeps its name until the link
   // has moved on, so that the rollback still has it.
@@ -173,12 +215,14 @@ InstallResult ExtractorStore::Install(std::string_view release, const std::atomi
 }
 
 std::optional<std::chrono::system_clock::time_point> ExtractorStore::LastCheck() const {
+  if (folder_.empty()) return std::nullopt;
   struct stat status;
   if (::stat((folder_ + kLastCheckName).c_str(), &status) != 0) return std::nullopt;
   return std::chrono::system_clock::time_point(std::chrono::seconds(status.st_mtim.tv_sec));
 }
 
 bool ExtractorStore::MarkChecked() {
+  if (folder_.empty()) return false;
   if (!MakeDirectories(folder_.substr(0, folder_.size() - 1))) return false;
   const int fd = ::open((folder_ + kLastCheckName).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return false;
@@ -192,6 +236,7 @@ StoreLock::~StoreLock() {
 }
 
 std::optional<StoreLock> StoreLock::Take(const Path& folder, int waitSeconds, const std::atomic<bool>* stop) {
+  if (folder.empty()) return std::nullopt;
   if (!MakeDirectories(folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder)) return std::nullopt;
   const Path path = (folder.back() == '/' ? folder : folder + "/") + kLockName;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);

@@ -20,12 +20,14 @@ inline constexpr std::string_view kExtractorName = "yt-dlp";
 
 // The folder of the own copy, ending in "/", not created here: the system
 // service's state folder + "extractor/" when STATE_DIRECTORY is set (its
-// first entry), else UserDataDirectory("extractor").
+// first entry), else UserDataDirectory("extractor"). Empty when the user has
+// no known home: then there is no own copy.
 Path OwnExtractorFolder();
 
 struct InstalledExtractor {
-  Path link;            // the folder + "yt-dlp": what to run
-  Path file;            // the release file the link names
+  Path link;            // the folder + "yt-dlp"
+  Path file;            // the release file the link names: what to run, so that
+                        // a run keeps its file while an update moves the link
   std::string version;  // as that file reported when it was installed
 };
 
@@ -33,6 +35,7 @@ enum class InstallStatus {
   kInstalled,
   kNotWritable,    // the folder or a file in it could not be made; see why
   kDoesNotStart,   // the new copy printed no version; the old one stays
+  kOlder,          // the new copy is older than the one in use, which stays
   kRolledBack,     // run through the link it failed: the link names the old copy again
 };
 
@@ -50,8 +53,11 @@ class ExtractorStore {
   const Path& folder() const { return folder_; }
 
   // The copy in use; nothing when there is none (no link, or the file it
-  // names is gone or not named like a release file).
-  std::optional<InstalledExtractor> Installed() const;
+  // names is gone or not named like a release file) or when it may not be
+  // trusted: the folder, the link or the release file belongs to another
+  // user, or the folder or the file may be written by group or others
+  // (`why`, when given, then says so in English).
+  std::optional<InstalledExtractor> Installed(std::string* why = nullptr) const;
 
   // Installs `release` (the whole file) as the copy in use, as described
   // above, keeping the copy in use until now for a rollback and removing any
@@ -60,7 +66,10 @@ class ExtractorStore {
   // the time a check of the new copy fails, the check was broken off rather
   // than failed: before the link moved, nothing is installed (kNotWritable,
   // "stopped"); after, the new copy, which started once already, stays.
-  InstallResult Install(std::string_view release, const std::atomic<bool>* stop = nullptr);
+  // A copy older than the one in use is not installed (kOlder) unless
+  // `allowOlder`. A folder another user owns or may write is not used
+  // (kNotWritable).
+  InstallResult Install(std::string_view release, const std::atomic<bool>* stop = nullptr, bool allowOlder = false);
 
   // When the daily update last ran; nothing when never.
   std::optional<std::chrono::system_clock::time_point> LastCheck() const;

@@ -66,7 +66,7 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
   }
 
   tell(UpdateStage::kInstalling);
-  const InstallResult install = store.Install(release.body, stop);
+  const InstallResult install = store.Install(release.body, stop, settings.allowDowngrade);
   if (install.status != InstallStatus::kInstalled && stop != nullptr && stop->load()) {
     return Result(UpdateStatus::kStopped, store, "stopped");
   }
@@ -76,6 +76,8 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
     case InstallStatus::kDoesNotStart:
     case InstallStatus::kRolledBack:
       return Result(UpdateStatus::kDoesNotStart, store, install.why);
+    case InstallStatus::kOlder:
+      return Result(UpdateStatus::kOlder, store, install.why);
     case InstallStatus::kNotWritable:
       break;
   }
@@ -92,6 +94,7 @@ const char* UpdateStatusName(UpdateStatus status) {
     case UpdateStatus::kDownloadFailed: return "download-failed";
     case UpdateStatus::kChecksumMismatch: return "checksum-mismatch";
     case UpdateStatus::kDoesNotStart: return "does-not-start";
+    case UpdateStatus::kOlder: return "older";
     case UpdateStatus::kNotWritable: return "not-writable";
     case UpdateStatus::kStopped: return "stopped";
   }

@@ -22,6 +22,7 @@ struct UpdateSettings {
   BodyFetchLimits sumsLimits{std::int64_t{1} << 20, 30, 120};
   BodyFetchLimits releaseLimits{std::int64_t{128} << 20, 30, 1800};
   int lockWaitSeconds = 600;  // for another process updating the same folder
+  bool allowDowngrade = false;  // install a release older than the copy in use
 };
 
 enum class UpdateStatus {
@@ -33,6 +34,7 @@ enum class UpdateStatus {
   kDownloadFailed,    // the release file could not be fetched whole
   kChecksumMismatch,  // what arrived is not what the list says
   kDoesNotStart,      // the new copy did not print a version; the old one stays
+  kOlder,             // the release is older than the copy in use, and no downgrade was asked for
   kNotWritable,       // the folder or a file in it could not be written
   kStopped,           // told to stop
 };

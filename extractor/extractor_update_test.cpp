@@ -144,6 +144,9 @@ TEST_F(ExtractorUpdateTest, EveryFailureLeavesTheOldCopyInUse) {
   FakeReleaseOptions large;
   large.padding = 300000;
   const std::string largeRelease = MakeFakeRelease(large);
+  FakeReleaseOptions older;
+  older.version = "2097.01.01";
+  const std::string olderRelease = MakeFakeRelease(older);
   const struct {
     const char* name;
     std::function<void(ReleaseMirror&, UpdateSettings&)> arrange;
@@ -182,6 +185,9 @@ TEST_F(ExtractorUpdateTest, EveryFailureLeavesTheOldCopyInUse) {
       {"the list names no release",
        [](ReleaseMirror& mirror, UpdateSettings&) { mirror.SetRelease("", "not a checksum list\n"); },
        UpdateStatus::kNotListed},
+      {"the release is older than the copy",
+       [&](ReleaseMirror& mirror, UpdateSettings&) { mirror.SetRelease(olderRelease, SumsOf(olderRelease)); },
+       UpdateStatus::kOlder},
       {"nothing listens there",
        [](ReleaseMirror&, UpdateSettings& settings) { settings.source = "http://127.0.0.1:9/download/"; },
        UpdateStatus::kNoSums},
@@ -205,6 +211,24 @@ TEST_F(ExtractorUpdateTest, EveryFailureLeavesTheOldCopyInUse) {
     // Nothing half-made is left beside it.
     EXPECT_EQ(NamesIn(folder_), (std::vector<std::string>{".lock", "yt-dlp", "yt-dlp-2098.01.01"}));
   }
+}
+
+TEST_F(ExtractorUpdateTest, AnOlderReleaseIsInstalledOnlyWhenADowngradeIsAskedFor) {
+  FakeReleaseOptions older;
+  older.version = "2097.01.01";
+  const std::string olderRelease = MakeFakeRelease(older);
+  InstallOld();
+  mirror_.SetRelease(olderRelease, SumsOf(olderRelease));
+  ExtractorStore store(folder_);
+  const UpdateResult refused = UpdateOwnExtractor(store, settings_);
+  EXPECT_EQ(refused.status, UpdateStatus::kOlder) << refused.why;
+  EXPECT_NE(refused.why.find("2097.01.01"), std::string::npos) << refused.why;
+  EXPECT_EQ(store.Installed()->version, "2098.01.01");
+  UpdateSettings downgrade = settings_;
+  downgrade.allowDowngrade = true;
+  const UpdateResult installed = UpdateOwnExtractor(store, downgrade);
+  EXPECT_EQ(installed.status, UpdateStatus::kUpdated) << installed.why;
+  EXPECT_EQ(store.Installed()->version, "2097.01.01");
 }
 
 TEST_F(ExtractorUpdateTest, TwoUpdatesAtOnceLeaveOneWholeCopy) {

@@ -71,9 +71,15 @@ Path RunDirectory();
 // Creates the directory and its parents; true when it exists afterwards.
 bool MakeDirectories(const Path& directory);
 
+// The user's home folder: $HOME when it is an absolute path, else the one
+// the password database gives the effective user; empty when neither is
+// known (never a shared folder such as /tmp).
+Path HomeDirectory();
+
 // The per-user folder of Polvane's data called `name`
-// ($XDG_DATA_HOME/polvane/NAME/, by default ~/.local/share/polvane/NAME/),
-// ending in "/"; not created here.
+// ($XDG_DATA_HOME/polvane/NAME/, by default ~/.local/share/polvane/NAME/,
+// the home from HomeDirectory), ending in "/"; not created here. Empty when
+// the user has no known home and no XDG_DATA_HOME.
 Path UserDataDirectory(std::string_view name);
 
 // The per-user directory where Polvane installs its shared libraries

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <pwd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -177,9 +178,21 @@ Path RunDirectory() {
   return slash == 0 ? Path("/") : executable.substr(0, slash);
 }
 
+Path HomeDirectory() {
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home == '/') return Path(home);
+  const passwd* entry = ::getpwuid(::geteuid());
+  return entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] == '/' ? Path(entry->pw_dir) : Path();
+}
+
 Path UserDataDirectory(std::string_view name) {
-  const Path home = EnvironmentOr("HOME", "/tmp");
-  const Path data = EnvironmentOr("XDG_DATA_HOME", home + "/.local/share");
+  const char* given = std::getenv("XDG_DATA_HOME");
+  Path data = given != nullptr && *given == '/' ? Path(given) : Path();
+  if (data.empty()) {
+    const Path home = HomeDirectory();
+    if (home.empty()) return Path();
+    data = WithSlash(home) + ".local/share";
+  }
   return WithSlash(data) + "polvane/" + std::string(name) + "/";
 }
 

@@ -39,13 +39,6 @@ std::string_view EntryValue(std::string_view line) {
   return line.substr(1, line.size() - 2);
 }
 
-Path HomeDirectory() {
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0') return Path(home);
-  const passwd* entry = ::getpwuid(::getuid());
-  return entry != nullptr && entry->pw_dir != nullptr ? Path(entry->pw_dir) : Path("/");
-}
-
 }  // namespace
 
 bool DirectoryWritable(const Path& directory) {
@@ -86,7 +79,8 @@ Path VideosFolder(const Path& home, const Path& configHome) {
 }
 
 Path UserVideosFolder() {
-  const Path home = HomeDirectory();
+  const Path known = HomeDirectory();
+  const Path home = known.empty() ? Path("/") : known;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const Path configHome = (config != nullptr && *config == '/') ? Path(config) : home + "/.config";
   return VideosFolder(home, configHome);

@@ -63,7 +63,8 @@ int main(int argc, char** argv) {
   if (options->extractorGiven) choice.explicitProgram = options->extractor;
   choice.store = &store;
   ExtractorSelection selection(choice);
-  const UpdateSettings update = ChosenUpdateSettings(*options);
+  UpdateSettings update = ChosenUpdateSettings(*options);
+  update.allowDowngrade = options->allowDowngrade;
   if (options->version) {
     selection.Probe();
     std::printf("polvane-service\nextractor: %s\n", DescribeExtractor(selection.Current()).c_str());

@@ -34,6 +34,10 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
       options.allowPrivateTargets = true;
       continue;
     }
+    if (argument == "--allow-downgrade") {
+      options.allowDowngrade = true;
+      continue;
+    }
     if (argument == "--no-update" || argument == "--update-extractor" || argument == "--version") {
       (argument == "--no-update" ? options.noUpdate : argument == "--version" ? options.version : options.updateNow) =
           true;
@@ -97,6 +101,10 @@ std::optional<ServiceOptions> ParseServiceOptions(const std::vector<std::string>
   }
   if (options.noUpdate && options.updateNow) {
     error = "--no-update and --update-extractor contradict each other";
+    return std::nullopt;
+  }
+  if (options.allowDowngrade && !options.updateNow) {
+    error = "--allow-downgrade goes with --update-extractor";
     return std::nullopt;
   }
   if (listenGiven && !options.socketPath.empty()) {

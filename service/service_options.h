@@ -12,7 +12,7 @@ inline constexpr const char* kServiceUsage =
     "usage: polvane-service [--listen HOST:PORT | --socket PATH] [--token FILE] [--allow-private-targets]\n"
     "                       [--extractor PATH] [--time-limit SECONDS] [--jobs N]\n"
     "                       [--no-update] [--update-source URL]\n"
-    "       polvane-service --update-extractor [--update-source URL] | --version\n"
+    "       polvane-service --update-extractor [--allow-downgrade] [--update-source URL] | --version\n"
     "Answers GET /parse.php?flag=&format=&kw=ADDRESS with a page (GBK) that lists\n"
     "the direct links of the video at ADDRESS, found by the extractor (yt-dlp).\n"
     "  --listen HOST:PORT   where to listen (default 127.0.0.1:47615); a host other\n"
@@ -32,7 +32,8 @@ inline constexpr const char* kServiceUsage =
     "  --update-source URL  where the extractor's release files are fetched from\n"
     "                       (default $POLVANE_UPDATE_SOURCE, else the project's https address)\n"
     "  --update-extractor   bring its own copy of the extractor up to date now and end;\n"
-    "                       prints the version in use before and after\n"
+    "                       prints the version in use before and after; a release older\n"
+    "                       than its copy is refused unless --allow-downgrade is given\n"
     "  --version            name the extractor it runs and its version, and end\n"
     "  --help               print this text\n"
     "Exit status: 0 after a clean stop (SIGTERM or SIGINT), 1 when the address cannot\n"
@@ -52,6 +53,7 @@ struct ServiceOptions {
   bool noUpdate = false;        // --no-update
   std::string updateSource;     // --update-source; empty: the default
   bool updateNow = false;       // --update-extractor
+  bool allowDowngrade = false;  // --allow-downgrade, with --update-extractor
   bool version = false;         // --version
 };
 

@@ -32,7 +32,11 @@ TEST(ParseServiceOptions, ReadsTheUpdateOptions) {
   const auto now = ParseServiceOptions({"--update-extractor", "--update-source", "https://mirror.example/"}, error);
   ASSERT_TRUE(now) << error;
   EXPECT_TRUE(now->updateNow);
+  EXPECT_FALSE(now->allowDowngrade);
   EXPECT_EQ(now->updateSource, "https://mirror.example/");
+  const auto downgrade = ParseServiceOptions({"--update-extractor", "--allow-downgrade"}, error);
+  ASSERT_TRUE(downgrade) << error;
+  EXPECT_TRUE(downgrade->allowDowngrade);
   const auto version = ParseServiceOptions({"--version"}, error);
   ASSERT_TRUE(version) << error;
   EXPECT_TRUE(version->version);
@@ -97,6 +101,7 @@ TEST(ParseServiceOptions, RefusesUsageErrors) {
       {"update source not http", {"--update-source", "ftp://mirror.example/yt-dlp/"}},
       {"update source without scheme", {"--update-source", "mirror.example/yt-dlp/"}},
       {"no update and update now", {"--no-update", "--update-extractor"}},
+      {"downgrade without an update", {"--allow-downgrade"}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

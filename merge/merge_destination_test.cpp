@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "merge/merge_message.h"
+#include "testing/unprivileged.h"
 #include "text/gbk_literal.h"
 
 namespace {
@@ -25,13 +27,16 @@ TEST(ChooseMergeDestination, KeepsAWritableRunDirectoryAndNamesAnyOther) {
   EXPECT_EQ(missing.directory, videos);
   EXPECT_TRUE(missing.namedInMessage);
 
-  if (::geteuid() != 0) {  // permissions do not stop root
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    const MergeDestination readOnly = ChooseMergeDestination(run, videos);
-    EXPECT_EQ(readOnly.directory, videos);
-    EXPECT_TRUE(readOnly.namedInMessage);
-    std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
-  }
+  // Permissions do not stop root: as root the check runs as nobody, whose
+  // folder it then is.
+  std::filesystem::permissions(root / "run", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  EXPECT_EQ(CheckUnprivileged(run,
+                              [&] {
+                                const MergeDestination readOnly = ChooseMergeDestination(run, videos);
+                                return readOnly.directory == videos && readOnly.namedInMessage;
+                              }),
+            std::optional<bool>(true));
+  std::filesystem::permissions(root / "run", std::filesystem::perms::owner_all);
   std::filesystem::remove_all(root);
 }
 

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+
+#include "testing/unprivileged.h"
 
 namespace {
 
@@ -71,10 +74,13 @@ TEST_F(UserFolders, DirectoryWritableFollowsPermissionsAndExistence) {
   EXPECT_FALSE(DirectoryWritable(Home() + "/missing"));
   std::ofstream(home_ / "file") << "x";
   EXPECT_FALSE(DirectoryWritable(Home() + "/file"));
-  if (::geteuid() != 0) {  // permissions do not stop root
-    std::filesystem::permissions(home_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(DirectoryWritable(Home()));
-  }
+  // Permissions do not stop root: as root the check runs as nobody, whose
+  // folder it then is.
+  std::filesystem::permissions(home_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const Path home = Home();
+  EXPECT_EQ(CheckUnprivileged(home, [&home] { return DirectoryWritable(home); }), std::optional<bool>(false));
+  std::filesystem::permissions(home_, std::filesystem::perms::owner_all);
+  EXPECT_EQ(CheckUnprivileged(home, [&home] { return DirectoryWritable(home); }), std::optional<bool>(true));
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST(MakePrivateFolder, MakesAClosedFolderAndRefusesOneOthersReach) {
     ::rmdir((base + name).c_str());
   }
   ::rmdir(base.c_str());
+  if (::geteuid() != 0) GTEST_SKIP() << "a folder of another user was not tried: only root can give one to nobody";
 }
 
 TEST(ServiceFolderFor, PrefersTheRuntimeDirectory) {

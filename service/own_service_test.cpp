@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -175,50 +176,66 @@ TEST_F(OwnService, ASocketFolderOthersReachIsNotUsed) {
   EXPECT_EQ(squatter.connections(), 0);
 }
 
-TEST_F(OwnService, AKilledServiceLeavesNoExtractorRunning) {
+// Ended during an extraction (not while it asks the extractor for its
+// version at start), by a stop signal or killed outright, the service
+// leaves no extractor running; a stop signal ends it with status 0.
+TEST_F(OwnService, AServiceEndedDuringAnExtractionLeavesNoExtractorRunning) {
   // The orphaned extractor comes to this process, which can then see it end.
   ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   const std::string pidFile = work_.path() + "/extractor.pid";
   const std::string extractor = work_.path() + "/bin/slow-extractor";
-  std::ofstream(extractor) << "#!/bin/sh\necho $$ > '" << pidFile << ".new'\nmv '" << pidFile << ".new' '" << pidFile
+  // It answers --version at once and takes its time over a page.
+  std::ofstream(extractor) << "#!/bin/sh\nif [ \"$1\" = --version ]; then echo 2099.01.01; exit 0; fi\n"
+                           << "echo $$ > '" << pidFile << ".new'\nmv '" << pidFile << ".new' '" << pidFile
                            << "'\nexec sleep 300\n";
   ::chmod(extractor.c_str(), 0755);
-  const std::string socket = runtime_ + "/service.sock";
-  const pid_t service = ::fork();
-  if (service == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 2);
-    ::execl(POLVANE_SERVICE_PATH, POLVANE_SERVICE_PATH, "--socket", socket.c_str(), "--extractor", extractor.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int client = -1;
-  ASSERT_TRUE(WaitFor([&] {
-    client = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
-    if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+  const struct {
+    const char* name;
+    int signal;
+  } rows[] = {{"killed", SIGKILL}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::remove(pidFile.c_str());
+    const std::string socket = runtime_ + "/service.sock";
+    const pid_t service = ::fork();
+    if (service == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::execl(POLVANE_SERVICE_PATH, POLVANE_SERVICE_PATH, "--socket", socket.c_str(), "--extractor",
+              extractor.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int client = -1;
+    ASSERT_TRUE(WaitFor([&] {
+      client = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+      if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
+      ::close(client);
+      return false;
+    }));
+    const std::string request = "GET /parse.php?flag=&format=&kw=http%3A%2F%2F127.0.0.1%3A9%2Fp HTTP/1.1\r\n\r\n";
+    ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+    ASSERT_TRUE(WaitFor([&] { return !ReadAll(pidFile).empty(); }));
+    const pid_t running = std::stoi(ReadAll(pidFile));
+    ::kill(service, row.signal);
+    int serviceStatus = 0;
+    ::waitpid(service, &serviceStatus, 0);
     ::close(client);
-    return false;
-  }));
-  const std::string request = "GET /parse.php?flag=&format=&kw=http%3A%2F%2F127.0.0.1%3A9%2Fp HTTP/1.1\r\n\r\n";
-  ASSERT_EQ(::send(client, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
-  ASSERT_TRUE(WaitFor([&] { return !ReadAll(pidFile).empty(); }));
-  const pid_t running = std::stoi(ReadAll(pidFile));
-  ::kill(service, SIGKILL);
-  ::waitpid(service, nullptr, 0);
-  ::close(client);
-  // The extractor ends with the service instead of sleeping on.
-  int status = 0;
-  const bool ended = WaitFor([&] { return ::waitpid(running, &status, WNOHANG) == running; }, std::chrono::seconds(10));
-  if (!ended) {
-    ::kill(running, SIGKILL);
-    ::waitpid(running, nullptr, 0);
-  }
-  EXPECT_TRUE(ended) << "the extractor outlived the killed service";
-  if (ended) {
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    if (row.signal != SIGKILL) {
+      EXPECT_TRUE(WIFEXITED(serviceStatus) && WEXITSTATUS(serviceStatus) == 0) << serviceStatus;
+    }
+    // The extractor ends with the service instead of sleeping on: reaped by
+    // the service, or orphaned to this process and reaped here.
+    const bool ended = WaitFor(
+        [&] { return ::waitpid(running, nullptr, WNOHANG) == running || (::kill(running, 0) != 0 && errno == ESRCH); },
+        std::chrono::seconds(10));
+    if (!ended) {
+      ::kill(running, SIGKILL);
+      ::waitpid(running, nullptr, 0);
+    }
+    EXPECT_TRUE(ended) << "the extractor outlived the service";
   }
 }
 

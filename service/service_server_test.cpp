@@ -186,7 +186,9 @@ TEST(ServiceServer, RefusesAtOnceWhileEveryAnsweringThreadIsBusy) {
 }
 
 TEST(ServiceServer, AnswersWhileAHundredSlowClientsHoldTheirConnections) {
-  RunningServer server;
+  ServerSettings settings;
+  settings.headDeadline = std::chrono::seconds(60);  // the slow ones are not dropped meanwhile
+  RunningServer server(settings);
   ASSERT_TRUE(server.bound());
   std::vector<int> slow;
   for (int i = 0; i < 100; ++i) {
@@ -203,6 +205,9 @@ TEST(ServiceServer, AnswersWhileAHundredSlowClientsHoldTheirConnections) {
   std::cout << "answered in " << took << " ms beside 100 slow connections\n";
   RecordProperty("answer_ms_beside_100_slow_connections", static_cast<int>(took));
   EXPECT_EQ(StatusOf(response), 200);
+  // A bound far above any answer's time on a busy machine, and far below
+  // the 60 s the slow ones' heads are given: the answer did not wait for them.
+  EXPECT_LT(took, 30000) << "the answer waited for the slow clients";
   // The slow ones are still being waited for: the answer did not come from
   // their time running out.
   for (const int fd : slow) EXPECT_TRUE(StillWaiting(fd));

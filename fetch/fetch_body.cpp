@@ -8,7 +8,6 @@
 #include "fetch/fetch_record.h"
 #include "fetch/fetch_worker.h"
 #include "fetch/worker_threads.h"
-#include "text/ascii.h"
 #include "text/bytes.h"
 #include "text/text_build.h"
 
@@ -48,7 +47,7 @@ struct Waiter {
 
 BodyFetch FetchBody(const std::string& address, const BodyFetchLimits& limits, const BodyProgress& progress,
                     const std::atomic<bool>* stop) {
-  if (!StartsWithNoCase(address, "http://") && !StartsWithNoCase(address, "https://")) {
+  if (!address.starts_with("http://") && !address.starts_with("https://")) {
     return Failed(BodyFetch::Status::kNoAnswer, "not an http or https address: " + address);
   }
   auto waiter = std::make_shared<Waiter>();

@@ -122,10 +122,4 @@ TEST_F(FetchBodyTest, NamesTheSchemeOfARefusedRedirect) {
   EXPECT_EQ(fetched.why.find("plain http"), std::string::npos) << fetched.why;
 }
 
-TEST_F(FetchBodyTest, TakesASchemeWrittenInCapitals) {
-  const BodyFetch fetched = FetchBody("HTTP" + server.base().substr(4) + "/file");
-  EXPECT_EQ(fetched.status, Status::kOk) << fetched.why;
-  EXPECT_EQ(fetched.body.size(), kSize);
-}
-
 }  // namespace

@@ -201,7 +201,7 @@ TEST_F(ExtractorServiceTest, AFreshUserGetsTheCopyInTheBackgroundAndAnalysesUseI
   EXPECT_EQ(AnswerTitle(), "Fresh extractor");
   StopService();
   EXPECT_EQ(mirror_.SumsRequests(), 1);
-  EXPECT_NE(ReadAll(work_ + "err.txt").find("extractor 2099.01.01 " + OwnFolder() + "yt-dlp (own copy)"),
+  EXPECT_NE(ReadAll(work_ + "err.txt").find("extractor 2099.01.01 " + OwnFolder() + "yt-dlp-2099.01.01 (own copy)"),
             std::string::npos);
 }
 
@@ -245,7 +245,7 @@ TEST_F(ExtractorServiceTest, UpdateCommandPrintsTheOldAndNewVersion) {
   std::string out = ReadAll(work_ + "out.txt");
   EXPECT_NE(out.find("progress: downloading " + std::to_string(fresh_->size()) + " "), std::string::npos) << out;
   EXPECT_NE(out.find("old: 2023.03.04 " + work_ + "bin/yt-dlp (system)\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("new: 2099.01.01 " + OwnFolder() + "yt-dlp (own copy)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("new: 2099.01.01 " + OwnFolder() + "yt-dlp-2099.01.01 (own copy)\n"), std::string::npos) << out;
   EXPECT_NE(out.find("result: updated\n"), std::string::npos) << out;
 
   EXPECT_EQ(Run({"--update-extractor", "--update-source", mirror_.base()}), 0);
@@ -255,7 +255,7 @@ TEST_F(ExtractorServiceTest, UpdateCommandPrintsTheOldAndNewVersion) {
   EXPECT_EQ(mirror_.ReleaseRequests(), 1);
 
   EXPECT_EQ(Run({"--version"}), 0);
-  EXPECT_NE(ReadAll(work_ + "out.txt").find("extractor: 2099.01.01 " + OwnFolder() + "yt-dlp (own copy)"),
+  EXPECT_NE(ReadAll(work_ + "out.txt").find("extractor: 2099.01.01 " + OwnFolder() + "yt-dlp-2099.01.01 (own copy)"),
             std::string::npos);
 
   mirror_.SetFault(ReleaseMirror::Fault::kWrongSums);

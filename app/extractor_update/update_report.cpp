@@ -43,6 +43,7 @@ std::string FailureReason(const std::string& result) {
   if (result == "checksum-mismatch") return "下载的文件与校验和不符，已丢弃";
   if (result == "does-not-start") return "新版本无法运行，仍使用原来的版本";
   if (result == "not-writable") return "无法写入解析器所在的文件夹";
+  if (result == "older") return "更新地址上的版本比现有的旧，没有安装";
   if (result == "busy") return "另一个更新正在进行，请稍后再试";
   if (result == "stopped") return "更新被中断";
   return "无法运行 polvane-service";

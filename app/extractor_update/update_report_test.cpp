@@ -58,6 +58,10 @@ TEST(UpdateReport, SaysWhatHappenedAndWhichVersionRuns) {
        "yt-dlp）\n\npolvane-service: the extractor was not updated: HTTP 503"},
       {"checksum", {"new: none yt-dlp (system)", "result: checksum-mismatch"}, 1, "",
        "解析器更新失败：下载的文件与校验和不符，已丢弃\n现在使用：没有可用的解析器"},
+      {"an older release",
+       {"old: 2099.01.01 /x/yt-dlp-2099.01.01 (own copy)", "new: 2099.01.01 /x/yt-dlp-2099.01.01 (own copy)",
+        "result: older"},
+       1, "", "解析器更新失败：更新地址上的版本比现有的旧，没有安装\n现在使用：解析器版本 2099.01.01（Polvane 自带的副本）"},
       {"not run at all", {}, -1, "", "解析器更新失败：无法运行 polvane-service"},
       {"a result word with a failing exit", {"result: updated"}, 1, "", "解析器更新失败：无法运行 polvane-service"},
   };

@@ -57,7 +57,9 @@ std::string Untrusted(const Path& path, bool checkMode) {
   return std::string();
 }
 
-Path WithoutSlash(const Path& folder) { return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder; }
+Path WithoutSlash(const Path& folder) {
+  return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
+}
 
 std::vector<std::string> Names(const Path& folder) {
   std::vector<std::string> names;

@@ -57,6 +57,9 @@ int RunUpdateCommand(ExtractorSelection& selection, ExtractorStore& store, const
   const bool fine = result.status == UpdateStatus::kUpdated || result.status == UpdateStatus::kCurrent;
   // The daily look need not come again today.
   if (fine) store.MarkChecked();
-  if (!fine) std::fprintf(errors, "polvane-service: the extractor was not updated: %s\n", result.why.c_str());
+  if (!fine) {
+    std::fprintf(errors, "polvane-service: the extractor was not updated: %s%s\n", result.why.c_str(),
+                 result.status == UpdateStatus::kOlder ? " (give --allow-downgrade to install it)" : "");
+  }
   return fine ? 0 : 1;
 }

@@ -72,7 +72,9 @@ TEST(ReadTokenFile, RefusesAFileOthersMayWriteAndWarnsOfOneOthersMayRead) {
     std::string error;
     const std::string token = ReadTokenFile(path, error);
     EXPECT_EQ(token, row.read ? "s3cret" : "");
-    if (!row.read) EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
+    if (!row.read) {
+      EXPECT_NE(error.find("may be written by other users"), std::string::npos) << error;
+    }
     EXPECT_EQ(TokenFileWarning(path).empty(), !row.warned);
   }
   std::remove(path.c_str());

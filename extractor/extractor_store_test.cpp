@@ -56,14 +56,15 @@ TEST_F(ExtractorStoreTest, RefusesACopyOthersMayWrite) {
     const char* name;
     std::function<void(const std::string& folder, const std::string& file)> arrange;
     std::string named;  // what the reason names
+    bool folderRefused;  // nothing is installed there either
   } rows[] = {
-      {"as installed", [](const std::string&, const std::string&) {}, ""},
+      {"as installed", [](const std::string&, const std::string&) {}, "", false},
       {"a folder everyone may write",
-       [](const std::string& folder, const std::string&) { ::chmod(folder.c_str(), 0777); }, "may be written"},
+       [](const std::string& folder, const std::string&) { ::chmod(folder.c_str(), 0777); }, "may be written", true},
       {"a folder its group may write",
-       [](const std::string& folder, const std::string&) { ::chmod(folder.c_str(), 0775); }, "may be written"},
+       [](const std::string& folder, const std::string&) { ::chmod(folder.c_str(), 0775); }, "may be written", true},
       {"a release file everyone may write",
-       [](const std::string&, const std::string& file) { ::chmod(file.c_str(), 0757); }, "may be written"},
+       [](const std::string&, const std::string& file) { ::chmod(file.c_str(), 0757); }, "may be written", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -74,10 +75,11 @@ TEST_F(ExtractorStoreTest, RefusesACopyOthersMayWrite) {
     std::string why;
     const std::optional<InstalledExtractor> installed = ExtractorStore(folder_).Installed(&why);
     EXPECT_EQ(installed.has_value(), row.named.empty()) << why;
-    if (!row.named.empty()) EXPECT_NE(why.find(row.named), std::string::npos) << why;
     if (!row.named.empty()) {
-      // Nothing is installed into such a folder either.
-      EXPECT_NE(InstallVersion("2100.01.01").status, InstallStatus::kInstalled);
+      EXPECT_NE(why.find(row.named), std::string::npos) << why;
+    }
+    if (row.folderRefused) {
+      EXPECT_EQ(InstallVersion("2100.01.01").status, InstallStatus::kNotWritable);
     }
   }
 }

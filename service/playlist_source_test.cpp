@@ -62,7 +62,9 @@ TEST(FetchPlaylistSource, RefusesEveryHopToAPrivateAddress) {
     SCOPED_TRACE(row.name);
     const std::optional<std::string> body = playlists.Fetch(row.url, {}, 10);
     EXPECT_EQ(body.has_value(), row.fetched);
-    if (row.fetched && body) EXPECT_EQ(*body, kPlaylist);
+    if (row.fetched && body) {
+      EXPECT_EQ(*body, kPlaylist);
+    }
   }
   EXPECT_TRUE(sites.admin.requests().empty()) << sites.admin.requests().size() << " requests reached it";
 }

@@ -305,7 +305,9 @@ TEST(ServiceServer, NeverRemovesAFileInPlaceOfItsSocket) {
     std::remove(path.c_str());
     std::remove(target.c_str());
     { std::FILE* file = std::fopen((row.link ? target : path).c_str(), "w"); std::fputs("mine", file); std::fclose(file); }
-    if (row.link) ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    if (row.link) {
+      ASSERT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+    }
     ServiceServer server([](std::string_view) { return std::string(); });
     EXPECT_FALSE(server.BindSocket(path));
     EXPECT_NE(server.error().find("not a socket"), std::string::npos) << server.error();

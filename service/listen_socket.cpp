@@ -46,6 +46,13 @@ std::string MachineName() {
   return ::gethostname(name, sizeof name - 1) == 0 ? std::string(name) : std::string();
 }
 
+// True when something other than a socket is at `path`: someone's file,
+// which a service never replaces.
+bool HoldsOtherThanASocket(const std::string& path) {
+  struct stat existing {};
+  return ::lstat(path.c_str(), &existing) == 0 && !S_ISSOCK(existing.st_mode);
+}
+
 int BoundPort(int fd) {
   sockaddr_storage address{};
   socklen_t size = sizeof address;
@@ -128,6 +135,12 @@ ListenSocket ListenSocket::Unix(const std::string& path) {
     return listener;
   }
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const std::string notASocket = path + " exists and is not a socket; it is left as it is";
+  // Checked before a lock file is made beside it, and again under the lock.
+  if (HoldsOtherThanASocket(path)) {
+    listener.error_ = notASocket;
+    return listener;
+  }
   const std::string lockPath = path + ".lock";
   listener.lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (listener.lockFd_ < 0) {
@@ -141,14 +154,11 @@ ListenSocket ListenSocket::Unix(const std::string& path) {
   }
   // A socket left there belongs to a service that is gone; anything else
   // there is someone's file, never removed.
-  struct stat existing {};
-  if (::lstat(path.c_str(), &existing) == 0) {
-    if (!S_ISSOCK(existing.st_mode)) {
-      listener.error_ = path + " exists and is not a socket; it is left as it is";
-      return listener;
-    }
-    ::unlink(path.c_str());
+  if (HoldsOtherThanASocket(path)) {
+    listener.error_ = notASocket;
+    return listener;
   }
+  ::unlink(path.c_str());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     listener.error_ = Errno("cannot make a socket");

@@ -320,6 +320,7 @@ TEST(ServiceServer, NeverRemovesAFileInPlaceOfItsSocket) {
     EXPECT_EQ(std::fread(text, 1, sizeof text, file), 4u);
     std::fclose(file);
     EXPECT_STREQ(text, "mine");
+    EXPECT_NE(::lstat((path + ".lock").c_str(), &status), 0) << "a lock file was made beside it";
   }
   std::remove(path.c_str());
   std::remove(target.c_str());

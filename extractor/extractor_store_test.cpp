@@ -15,7 +15,7 @@ namespace {
 
 constexpr uid_t kNobodyUser = 65534;
 
-ExtractorProbe Reports(const std::string& version) {
+ExtractorProbe ReportsVersion(const std::string& version) {
   ExtractorProbe probe;
   probe.started = true;
   probe.version = version;
@@ -32,7 +32,7 @@ class ExtractorStoreTest : public testing::Test {
 
   // Installs a copy whose check reports `version`.
   InstallResult InstallVersion(const std::string& version, bool allowOlder = false) {
-    ExtractorStore store(folder_, [version](const std::string&) { return Reports(version); });
+    ExtractorStore store(folder_, [version](const std::string&) { return ReportsVersion(version); });
     return store.Install("#!/bin/sh\necho " + version + "\n", nullptr, allowOlder);
   }
 

@@ -20,17 +20,17 @@ namespace {
 using Reply = TestHttpServer::Reply;
 using Request = TestHttpServer::Request;
 
-constexpr char kPlaylist[] = "#EXTM3U\n#EXTINF:1,\ns0.ts\n#EXT-X-ENDLIST\n";
+constexpr char kSitePlaylist[] = "#EXTM3U\n#EXTINF:1,\ns0.ts\n#EXT-X-ENDLIST\n";
 
 // An internal service that must never be asked, and a "public" site whose
 // playlists redirect into it.
 struct RedirectingSites {
-  TestHttpServer admin{[](const Request&) { return Reply{HttpAnswer(200, "OK", "", kPlaylist)}; }};
+  TestHttpServer admin{[](const Request&) { return Reply{HttpAnswer(200, "OK", "", kSitePlaylist)}; }};
   TestHttpServer site{[this](const Request& request) { return Serve(request); }};
 
   Reply Serve(const Request& request) const {
     const std::string inside = "http://127.0.0.1:" + std::to_string(admin.port()) + "/admin/list.m3u8";
-    if (request.target == "/direct.m3u8") return {HttpAnswer(200, "OK", "", kPlaylist)};
+    if (request.target == "/direct.m3u8") return {HttpAnswer(200, "OK", "", kSitePlaylist)};
     if (request.target == "/to-admin.m3u8") return {HttpAnswer(302, "Found", "Location: " + inside + "\r\n", "")};
     if (request.target == "/to-admin-by-name.m3u8") {
       const std::string named = "http://localhost:" + std::to_string(admin.port()) + "/admin/list.m3u8";
@@ -63,7 +63,7 @@ TEST(FetchPlaylistSource, RefusesEveryHopToAPrivateAddress) {
     const std::optional<std::string> body = playlists.Fetch(row.url, {}, 10);
     EXPECT_EQ(body.has_value(), row.fetched);
     if (row.fetched && body) {
-      EXPECT_EQ(*body, kPlaylist);
+      EXPECT_EQ(*body, kSitePlaylist);
     }
   }
   EXPECT_TRUE(sites.admin.requests().empty()) << sites.admin.requests().size() << " requests reached it";

@@ -1,6 +1,8 @@
 #include "service/target_check.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 #include <map>
 
@@ -102,6 +104,49 @@ TEST(PrivateTargetReason, TheSystemResolverSeesTheNumericFormsTheExtractorWould)
                               "http://0177.0.0.1/", "http://[::ffff:127.0.0.1]/", "http://0/"}) {
     SCOPED_TRACE(address);
     EXPECT_TRUE(PrivateTargetReason(address));
+  }
+}
+
+// A socket address for `text` (IPv4 or IPv6) and `port`.
+sockaddr_storage SocketAddressOf(const std::string& text, int port) {
+  sockaddr_storage storage{};
+  if (text.find(':') == std::string::npos) {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, text.c_str(), &v4.sin_addr);
+  } else {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET6, text.c_str(), &v6.sin6_addr);
+  }
+  return storage;
+}
+
+TEST(PublicAddressesOnly, LetsOnlyPublicAddressesAndTheGivenLoopbackPortsConnect) {
+  const ConnectCheck mayConnect = PublicAddressesOnly({8080});
+  const struct {
+    const char* name;
+    std::string address;
+    int port;
+    bool allowed;
+  } rows[] = {
+      {"public", "93.184.216.34", 80, true},
+      {"public ipv6", "2606:2800:220:1::1", 443, true},
+      {"the loopback port let through", "127.0.0.1", 8080, true},
+      {"another loopback port", "127.0.0.1", 8081, false},
+      {"another loopback address", "127.0.0.2", 8080, false},
+      {"private", "10.0.0.5", 8080, false},
+      {"link-local", "169.254.169.254", 80, false},
+      {"ipv6 loopback", "::1", 8080, false},
+      {"mapped loopback", "::ffff:127.0.0.1", 8080, false},
+      {"unique-local", "fd12::1", 80, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const sockaddr_storage address = SocketAddressOf(row.address, row.port);
+    EXPECT_EQ(mayConnect(reinterpret_cast<const sockaddr&>(address)), row.allowed);
   }
 }
 

@@ -34,12 +34,19 @@ wait_until() {
 }
 asked() { grep -qxF "asked $1" "$workdir/service.log" 2>/dev/null; }
 asked_count() { grep -cxF "asked $1" "$workdir/service.log" 2>/dev/null; }
+asked_times() { [ "$(asked_count "$1")" -eq "$2" ]; }
+# True when FILE holds at least N lines matching the pattern: lines_at_least PATTERN FILE N.
+lines_at_least() { [ "$(grep -c "$1" "$2" 2>/dev/null)" -ge "$3" ]; }
+clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
+# The address Qt hands to xdg-open for a path.
+file_url() { python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$1"; }
 shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 # Puts a text on the clipboard as another program does, keeping it there.
 copy_elsewhere() {
   [ -n "$clipboard_pid" ] && kill "$clipboard_pid" 2>/dev/null
   printf '%s' "$1" | xclip -quiet -selection clipboard >/dev/null 2>&1 &
   clipboard_pid=$!
+  wait_until clipboard_holds "$1" || fail "xclip did not take the clipboard for $1"
 }
 start_program() {
   "$program" --service "http://127.0.0.1:$service_port" >>"$workdir/program.log" 2>&1 &
@@ -109,13 +116,15 @@ xdotool mousemove --window "$queue" 150 40 click 3
 sleep 0.5
 shot queue-menu
 xdotool key --delay 80 Down Return                      # 打开
-wait_until grep -qF "file://$good" "$workdir/opened.log" || fail "打开 did not reach xdg-open"
+good_url="$(file_url "$good")"
+wait_until grep -qxF "$good_url" "$workdir/opened.log" || fail "打开 did not reach xdg-open: $(cat "$workdir/opened.log" 2>&1)"
 xdotool mousemove --window "$queue" 150 40 click --repeat 2 --delay 80 1  # a double-click
-wait_until test "$(grep -cF "file://$good" "$workdir/opened.log")" -ge 2 || fail "a double-click did not open"
+wait_until lines_at_least "^$good_url\$" "$workdir/opened.log" 2 || fail "a double-click did not open"
 xdotool mousemove --window "$queue" 150 40 click 3
 sleep 0.5
 xdotool key --delay 80 Down Down Return                 # 打开所在文件夹
-wait_until grep -qxF "file://$workdir/downloads" "$workdir/opened.log" || fail "打开所在文件夹 did not reach xdg-open"
+wait_until grep -qxF "$(file_url "$workdir/downloads/")" "$workdir/opened.log" ||
+  fail "打开所在文件夹 did not reach xdg-open: $(cat "$workdir/opened.log")"
 
 # "重试" on the failed file: the first entry it may take is 打开所在文件夹.
 touch "$workdir/flaky.ok"
@@ -147,16 +156,18 @@ drag_pid=$!
 wait_for_window "drag source" || fail "the drag source did not appear"
 source_window="$window"
 sleep 0.5
-xdotool mousemove --window "$source_window" 60 30 mousedown 1
+xdotool mousemove --window "$source_window" 60 30
 sleep 0.3
+xdotool mousedown 1
+sleep 0.5
 for step in 1 2 3 4 5 6; do
   xdotool mousemove --window "$main" $((200 + step * 50)) 120
-  sleep 0.15
+  sleep 0.2
 done
-sleep 0.3
+sleep 0.5
 shot drag-over
 xdotool mouseup 1
-wait_until grep -q dropped "$workdir/drag.log" || fail "the window refused the dropped address: $(cat "$workdir/drag.log")"
+wait_until grep -qx dropped "$workdir/drag.log" || fail "the window refused the dropped address: $(cat "$workdir/drag.log")"
 wait_until asked "http://v.example/dropped" || fail "the dropped address was not analysed"
 sleep 0.5
 shot dropped
@@ -174,7 +185,7 @@ sleep 0.5
 shot history
 xdotool key --delay 80 Down Return
 xdotool key Return
-wait_until test "$(asked_count "http://v.example/dropped")" -eq 2 || fail "the history did not offer the last address"
+wait_until asked_times "http://v.example/dropped" 2 || fail "the history did not offer the last address"
 # The clipboard watch is still on.
 copy_elsewhere "http://v.example/after-restart"
 wait_until asked "http://v.example/after-restart" || fail "the clipboard watch was not kept"
@@ -186,7 +197,7 @@ sleep 0.5
 shot folder-offered
 xdotool key Return
 wait_for_window "下载队列" || fail "no queue window after the restart"
-wait_until test "$(grep -c "get /good.mp4" "$workdir/files.log")" -ge 2 || fail "nothing was downloaded after the restart"
+wait_until lines_at_least "get /good.mp4" "$workdir/files.log" 2 || fail "nothing was downloaded after the restart"
 strays=$(find "$HOME" "$(dirname "$program")" -name 'Desk clip*' -not -path "$workdir/downloads/*" 2>/dev/null)
 [ -z "$strays" ] || fail "files went elsewhere than the kept folder: $strays"
 

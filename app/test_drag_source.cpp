@@ -1,12 +1,13 @@
 // For the tests of the real program: a small window that starts dragging a
 // web address (as text/uri-list and as text, as a browser's link does) when
 // a mouse button is pressed on it, prints "dropped" or "refused" once the
-// drag has ended, and ends. Usage: polvane_test_drag_source ADDRESS
+// drag has ended, and ends 3 seconds later. Usage: polvane_test_drag_source ADDRESS
 #include <QApplication>
 #include <QDrag>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <cstdio>
 
@@ -29,7 +30,8 @@ class DragSource : public QLabel {
     const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::LinkAction);
     std::puts(action == Qt::IgnoreAction ? "refused" : "dropped");
     std::fflush(stdout);
-    QApplication::quit();
+    // The target may still ask for the data: the window stays a moment.
+    QTimer::singleShot(3000, qApp, &QApplication::quit);
   }
 
  private:

@@ -115,13 +115,6 @@ QString AddressSources::AddressInDrop(const QMimeData* data) {
   return address ? QString::fromStdString(*address) : QString();
 }
 
-bool AddressSources::TakeDrop(const QMimeData* data) {
-  const QString address = AddressInDrop(data);
-  if (address.isEmpty()) return false;
-  Take(address);
-  return true;
-}
-
 void AddressSources::ClipboardChanged() {
   if (!watchAction_->isChecked() || ClipboardHoldsOwnCopy()) return;
   const QClipboard* clipboard = QGuiApplication::clipboard();
@@ -146,15 +139,23 @@ bool AddressSources::eventFilter(QObject* watched, QEvent* event) {
       case QEvent::DragEnter:
       case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (!AddressInDrop(drag->mimeData()).isEmpty()) {
+        dragAddress_ = AddressInDrop(drag->mimeData());
+        if (!dragAddress_.isEmpty()) {
           drag->acceptProposedAction();
           return true;
         }
         break;
       }
+      case QEvent::DragLeave: dragAddress_.clear(); break;
       case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        if (TakeDrop(drop->mimeData())) {
+        // The address read while the drag moved over the window is this
+        // drop's: it is not asked of the other program again, which may no
+        // longer answer once the button is released.
+        const QString taken = dragAddress_.isEmpty() ? AddressInDrop(drop->mimeData()) : dragAddress_;
+        dragAddress_.clear();
+        if (!taken.isEmpty()) {
+          Take(taken);
           drop->acceptProposedAction();
           return true;
         }

@@ -47,9 +47,6 @@ class AddressSources : public QObject {
   // text/uri-list, else its text when that is one web address; empty
   // otherwise.
   static QString AddressInDrop(const QMimeData* data);
-  // Puts the dropped address in the box and analyses it, after the drop has
-  // ended. False, and nothing done, when the drop holds no web address.
-  bool TakeDrop(const QMimeData* data);
   // What the clipboard watch does when the clipboard changes: a web address
   // that another program copied, that differs from the box's text and that
   // the watch has not taken before is put in the box and analysed.
@@ -69,4 +66,5 @@ class AddressSources : public QObject {
   QAction* watchAction_;
   QMenu* historyMenu_;
   QSet<QString> watched_;  // the addresses the clipboard watch took this run
+  QString dragAddress_;    // the web address of the drag over the window, if any
 };

@@ -79,7 +79,8 @@ QMenu* AddressSources::HistoryMenu() {
   historyMenu_->clear();
   const QStringList history = History();
   for (const QString& address : history) {
-    QAction* entry = historyMenu_->addAction(address);
+    // A menu reads "&" as the mark of a shortcut letter; "&&" shows one.
+    QAction* entry = historyMenu_->addAction(QString(address).replace(QLatin1Char('&'), QStringLiteral("&&")));
     connect(entry, &QAction::triggered, this, [this, address] {
       box_->setText(address);
       box_->setFocus();

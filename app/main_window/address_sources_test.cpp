@@ -202,6 +202,11 @@ TEST_F(AddressSourcesTest, TheBoxOffersTheLastFiftyAnalysedAddressesAcrossStarts
   EXPECT_EQ(entries[51]->text(), QStringLiteral("清除历史"));
   entries[3]->trigger();
   EXPECT_EQ(next.addressBox()->text(), QStringLiteral("http://v.example/51"));
+  sources->Remember(QStringLiteral("http://v.example/?a=1&b=2"));
+  QAction* withAmpersand = sources->HistoryMenu()->actions().front();
+  EXPECT_EQ(withAmpersand->text(), QStringLiteral("http://v.example/?a=1&&b=2")) << "shown with its \"&\"";
+  withAmpersand->trigger();
+  EXPECT_EQ(next.addressBox()->text(), QStringLiteral("http://v.example/?a=1&b=2"));
   EXPECT_TRUE(service_.targets().size() == 1u) << "choosing fills the box; Enter or 分析 analyses";
 
   sources->HistoryMenu()->actions().back()->trigger();

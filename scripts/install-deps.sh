@@ -13,6 +13,8 @@ packages=(
   python3 curl xvfb xauth x11-utils openbox wmctrl
   aria2 time
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool
+  # The window tests: another program's copy on the clipboard, and screenshots.
+  xclip imagemagick
   # Reading DASH manifests.
   libpugixml-dev
   # The Debian package: built by CPack (dpkg-shlibdeps), checked and validated.

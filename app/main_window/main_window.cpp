@@ -11,7 +11,6 @@
 #include <QMovie>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSettings>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -20,8 +19,10 @@
 
 #include "analysis/answer_page.h"
 #include "analysis/service_address.h"
+#include "app/main_window/address_sources.h"
 #include "app/ripple_client/ripple_start.h"
 #include "app/shell/outer_geometry.h"
+#include "app/shell/program_settings.h"
 #include "app/shell/program_state.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
@@ -45,9 +46,6 @@ constexpr QualityChoice kQualityChoices[] = {
     {"480p", StreamQuality::k480},  {"仅音频", StreamQuality::kAudio},
 };
 
-// Where the chosen quality is kept between runs.
-QSettings Settings() { return QSettings(QStringLiteral("polvane"), QStringLiteral("polvane")); }
-constexpr const char* kQualityKey = "quality";
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
 
@@ -106,18 +104,19 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
   }
   qualityLabel_->setBuddy(qualityBox_);
   {
-    const QString kept = Settings().value(QString::fromLatin1(kQualityKey)).toString();
+    const QString kept = ProgramSettings().value(QString::fromLatin1(kQualitySetting)).toString();
     const std::optional<StreamQuality> quality = QualityFromWord(kept.toStdString());
     if (quality) SetQuality(*quality);
   }
   connect(qualityBox_, &QComboBox::activated, this, [this] {
-    Settings().setValue(QString::fromLatin1(kQualityKey), qualityBox_->currentData().toString());
+    ProgramSettings().setValue(QString::fromLatin1(kQualitySetting), qualityBox_->currentData().toString());
   });
 
   analyzeButton_ = new QPushButton(QStringLiteral("分析"), this);
   analyzeButton_->setObjectName(QStringLiteral("按钮1"));
   analyzeButton_->setGeometry(717, 28, 112, 24);
   connect(analyzeButton_, &QPushButton::clicked, this, [this] { AnalyzeAddress(); });
+  addressSources_ = new AddressSources(this, addressBox_, [this] { AnalyzeAddress(); });
 
   resultsList_ = new QTreeWidget(this);
   resultsList_->setObjectName(QStringLiteral("超级列表框1"));
@@ -191,6 +190,7 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
   connect(listMenu_->addAction(QStringLiteral("更新解析器")), &QAction::triggered, this, [this] {
     if (updateExtractorCommand_) updateExtractorCommand_();
   });
+  listMenu_->addAction(addressSources_->watchAction());
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -211,6 +211,7 @@ void MainWindow::AnalyzeAddress() {
     ShowMessage(kEmptyAddressMessage);
     return;
   }
+  addressSources_->Remember(addressBox_->text().trimmed());
   const unsigned generation = ++analysisGeneration_;
   SetBusy(true);
   resultsList_->clear();

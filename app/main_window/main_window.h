@@ -1,5 +1,6 @@
-// MainWindow: the address box, the analyze button, the results list with its
-// popup menu, the ripple picture and the busy picture.
+// MainWindow: the address box (with Enter, drops, the clipboard watch and its
+// history), the analyze button, the results list with its popup menu, the
+// ripple picture and the busy picture.
 #pragma once
 
 #include <QWidget>
@@ -10,6 +11,7 @@
 #include "analysis/address_rows.h"
 #include "streams/stream_quality.h"
 
+class AddressSources;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,8 +31,9 @@ class MainWindow : public QWidget {
                       QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Runs one analysis of the address box's text, from the query to the rows.
-  // An empty box only shows a message. While it waits, the window's events run;
+  // Runs one analysis of the address box's text, from the query to the rows,
+  // and puts the address first in the box's history. An empty box only shows
+  // a message. While it waits, the window's events run;
   // a newer analysis started meanwhile wins and this one's answer is dropped.
   void AnalyzeAddress();
   // Puts the selected row's address on the clipboard (an empty text when no
@@ -89,6 +92,8 @@ class MainWindow : public QWidget {
   QLabel* forumLink() const { return forumLink_; }
   QMenu* listMenu() const { return listMenu_; }
   QTimer* trimTimer() const { return trimTimer_; }
+  // Enter, drops, the clipboard watch and the history of the address box.
+  AddressSources* addressSources() const { return addressSources_; }
 
  signals:
   // Emitted for every mouse move over the ripple picture, in its coordinates.
@@ -124,4 +129,5 @@ class MainWindow : public QWidget {
   QMovie* busyMovie_;
   QTimer* trimTimer_;
   QMenu* listMenu_;
+  AddressSources* addressSources_;
 };

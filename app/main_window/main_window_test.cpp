@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 10);
+  ASSERT_EQ(items.size(), 11);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
@@ -95,6 +95,8 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_EQ(items[7]->text(), QStringLiteral("复制为 curl 命令"));
   EXPECT_EQ(items[8]->text(), QStringLiteral("复制为 ffmpeg 命令"));
   EXPECT_EQ(items[9]->text(), QStringLiteral("更新解析器"));
+  EXPECT_EQ(items[10]->text(), QStringLiteral("监视剪贴板"));
+  EXPECT_TRUE(items[10]->isCheckable());
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
 

@@ -5,6 +5,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include "app/shell/bring_to_front.h"
+#include "app/shell/program_settings.h"
 #include "exports/queue_items.h"
 #include "platform/system.h"
 #include "platform/ui_services.h"
@@ -54,23 +56,35 @@ std::string DefaultDownloadFolder() {
   return ToLocal(folder);
 }
 
+std::string RememberedDownloadFolder() {
+  const QString kept = ProgramSettings().value(QString::fromLatin1(kDownloadFolderSetting)).toString();
+  return kept.isEmpty() ? DefaultDownloadFolder() : ToLocal(kept);
+}
+
+void RememberDownloadFolder(const std::string& folder) {
+  ProgramSettings().setValue(QString::fromLatin1(kDownloadFolderSetting), FromLocal(folder));
+}
+
 QueueCommand::QueueCommand(FolderChooser chooser, QueueOptions options)
     : chooser_(chooser ? std::move(chooser) : FolderChooser(DialogFolder)), options_(options) {}
 
-QueueCommand::~QueueCommand() {
-  for (const QPointer<QueueWindow>& window : windows_) delete window.data();
-}
+QueueCommand::~QueueCommand() { delete window_.data(); }
 
 QueueWindow* QueueCommand::Open(QWidget* owner, const std::vector<AddressRow>& rows) {
   if (rows.empty()) return nullptr;
-  std::string folder = chooser_(owner, lastFolder_.empty() ? DefaultDownloadFolder() : lastFolder_);
+  std::string folder = chooser_(owner, RememberedDownloadFolder());
   if (folder.empty()) return nullptr;
-  lastFolder_ = folder;
+  RememberDownloadFolder(folder);
   if (folder.back() != '/') folder += '/';
+  if (window_ != nullptr) {
+    window_->Add(DownloadItemsFor(rows, folder));
+    BringToFront(window_.data());
+    return window_.data();
+  }
   auto* window = new QueueWindow(DownloadItemsFor(rows, folder), options_);
   window->SetVideoTitle(rows.front().title);
   window->setAttribute(Qt::WA_DeleteOnClose);
-  windows_.emplace_back(window);
+  window_ = window;
   window->show();
   return window;
 }

@@ -1,6 +1,7 @@
 // The commands of the list menu's "全部下载", "下载选中" and "导出列表…":
-// a folder is asked for and a queue window opened on the rows, or a file
-// and format are asked for and the rows written there.
+// a folder is asked for (starting at the one chosen last time, kept across
+// starts) and the rows join the program's one queue window, or a file and
+// format are asked for and the rows written there.
 #pragma once
 
 #include <QPointer>
@@ -22,23 +23,32 @@ using FolderChooser = std::function<std::string(QWidget* owner, const std::strin
 // The user's Downloads folder (the home folder when there is none).
 std::string DefaultDownloadFolder();
 
+// The folder downloads went to last (kept with the program's settings);
+// DefaultDownloadFolder when none was chosen yet.
+std::string RememberedDownloadFolder();
+void RememberDownloadFolder(const std::string& folder);
+
 class QueueCommand {
  public:
   // `chooser` empty: the folder dialog.
   explicit QueueCommand(FolderChooser chooser = {}, QueueOptions options = {});
-  // Closes the queue windows still open; what they fetched so far is kept.
+  // Closes the queue window if it is open; what it fetched so far is kept.
   ~QueueCommand();
 
-  // Asks for a folder and opens a queue window that downloads `rows` into it.
-  // Nothing happens for no rows or a declined folder. Returns the window, or
-  // null; the window deletes itself when closed.
+  // Asks for a folder, offering RememberedDownloadFolder, remembers the
+  // choice and downloads `rows` into it: they join the queue window that is
+  // open (brought to the front), else a new one. Nothing happens for no rows
+  // or a declined folder. Returns the window, or null; the window deletes
+  // itself when closed.
   QueueWindow* Open(QWidget* owner, const std::vector<AddressRow>& rows);
+
+  // The queue window, while it is open; null otherwise.
+  QueueWindow* Window() const { return window_.data(); }
 
  private:
   FolderChooser chooser_;
   QueueOptions options_;
-  std::string lastFolder_;
-  std::vector<QPointer<QueueWindow>> windows_;
+  QPointer<QueueWindow> window_;
 };
 
 // Where and how to export: a path in the system's encoding and a format.

@@ -4,10 +4,12 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
+#include <QTreeWidget>
 #include <chrono>
 #include <functional>
 #include <thread>
 
+#include "app/shell/program_settings.h"
 #include "platform/system.h"
 #include "platform/ui_services.h"
 #include "queue/test_file_server.h"
@@ -26,6 +28,7 @@ TEST(QueueCommand, DownloadsTheRowsIntoTheChosenFolder) {
       {"2", Gbk("视频"), server.Add("/2.mp4", guarded), "Referer: http://page/\r\n"},
   };
   const Path folder = FreshDirectory("queue-command");
+  ProgramSettings().remove(QString::fromLatin1(kDownloadFolderSetting));
   std::vector<std::string> proposed;
   QueueCommand command([&](QWidget*, const std::string& start) {
     proposed.push_back(start);
@@ -39,9 +42,38 @@ TEST(QueueCommand, DownloadsTheRowsIntoTheChosenFolder) {
   ASSERT_EQ(proposed.size(), 1u);
   EXPECT_EQ(proposed[0], DefaultDownloadFolder());
 
-  // The next time the dialog starts where the last download went.
-  EXPECT_NE(command.Open(nullptr, {rows[0]}), nullptr);
+  // The next time the dialog starts where the last download went, and the
+  // rows join the window that is open.
+  EXPECT_EQ(command.Open(nullptr, {rows[0]}), window);
   EXPECT_EQ(proposed.back(), folder);
+  EXPECT_EQ(window->table()->topLevelItemCount(), 3);
+  ASSERT_TRUE(WaitFor([&] { return window->Finished(); }));
+  EXPECT_TRUE(AllDone(window->Shown()));
+
+  // Also after the next start.
+  QueueCommand next([&](QWidget*, const std::string& start) {
+    proposed.push_back(start);
+    return std::string();
+  });
+  EXPECT_EQ(next.Open(nullptr, rows), nullptr);
+  EXPECT_EQ(proposed.back(), folder);
+  EXPECT_EQ(RememberedDownloadFolder(), folder);
+}
+
+TEST(QueueCommand, OpensAnotherWindowOnceTheFirstWasClosed) {
+  FileServer server;
+  const Path folder = FreshDirectory("queue-command");
+  QueueCommand command([&](QWidget*, const std::string&) { return folder; });
+  const std::vector<AddressRow> rows = {{"1", Gbk("视频"), server.Add("/1.mp4", {DistinctBytes(1000)}), ""}};
+  QueueWindow* first = command.Open(nullptr, rows);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(command.Window(), first);
+  first->close();  // deletes itself
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  ASSERT_EQ(command.Window(), nullptr);
+  QueueWindow* second = command.Open(nullptr, rows);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->table()->topLevelItemCount(), 1);
 }
 
 TEST(QueueCommand, DoesNothingForNoRowsOrNoFolder) {

@@ -4,11 +4,27 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QThread>
 #include <QTimer>
 
 #include "app/shell/message_box_style.h"
 #include "app/shell/qt_text.h"
+
+namespace {
+
+// The format that marks the texts this program puts on the clipboard.
+const QString kOwnCopyFormat = QStringLiteral("application/x-polvane-copy");
+
+}  // namespace
+
+bool ClipboardHoldsOwnCopy() {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (clipboard == nullptr) return false;
+  if (clipboard->ownsClipboard()) return true;
+  const QMimeData* data = clipboard->mimeData();
+  return data != nullptr && data->hasFormat(kOwnCopyFormat);
+}
 
 QtUiServices::QtUiServices() : dispatcher_(QAbstractEventDispatcher::instance(QThread::currentThread())) {}
 
@@ -35,7 +51,10 @@ void QtUiServices::Wake() {
 bool QtUiServices::SetClipboardText(std::string_view gbkText) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   if (clipboard == nullptr) return false;
-  clipboard->setText(FromGbk(gbkText));
+  auto* data = new QMimeData;
+  data->setText(FromGbk(gbkText));
+  data->setData(kOwnCopyFormat, QByteArray("1"));
+  clipboard->setMimeData(data);
   return true;
 }
 

@@ -9,6 +9,11 @@
 
 #include "platform/ui_services.h"
 
+// True when what the clipboard holds was put there by this program: a text
+// SetClipboardText placed (it carries a mark of its own), or anything while the
+// program owns the clipboard.
+bool ClipboardHoldsOwnCopy();
+
 class QtUiServices : public UiServices {
  public:
   // Shows a message instead of a real message box; tests use it so that they
@@ -21,6 +26,7 @@ class QtUiServices : public UiServices {
   void ProcessEvents() override;
   void WaitForEvents(int timeoutMs) override;
   void Wake() override;
+  // Places the text with the program's own mark (ClipboardHoldsOwnCopy).
   bool SetClipboardText(std::string_view gbkText) override;
   void ShowMessage(std::string_view gbkMessage, int style, std::string_view gbkCaption) override;
 

@@ -651,7 +651,7 @@ TEST_F(StreamResume, FilesOfItsNamesThatAreNotItsOwnAreLeftAlone) {
     WriteText(out_ + row.file, "mine");
     DownloadQueue queue({Item()}, QuickOptions());
     const QueueProgress result = queue.Run();
-    ASSERT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
+    EXPECT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
     EXPECT_EQ(result.items[0].path, out_ + "video (2).mp4");
     EXPECT_EQ(ReadText(out_ + row.file), "mine");
     EXPECT_EQ(Names(), (std::vector<std::string>{"video (2).mp4", row.file}));

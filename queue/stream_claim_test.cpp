@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <map>
 
@@ -147,6 +148,50 @@ TEST(StreamClaim, ANameTakenByAnotherItemIsPassedOver) {
   EXPECT_EQ(claim.target, folder.In("v (2).mp4"));
   disk.Close(claim.files[0]);
   EXPECT_FALSE(disk.Exists(folder.In("v.mp4.part")));
+}
+
+// The real disk, whose notes cannot be read.
+class UnreadableNotesDisk : public QueueDisk {
+ public:
+  int OpenPart(const Path& path, bool create) override { return real_.OpenPart(path, create); }
+  std::int64_t WriteAt(int file, const void* data, std::size_t size, std::int64_t offset) override {
+    return real_.WriteAt(file, data, size, offset);
+  }
+  int Resize(int file, std::int64_t size) override { return real_.Resize(file, size); }
+  void Close(int file) override { real_.Close(file); }
+  std::int64_t Size(const Path& path) override { return real_.Size(path); }
+  int RenameNoReplace(const Path& from, const Path& to) override { return real_.RenameNoReplace(from, to); }
+  int WriteSmall(const Path& path, const std::string& content) override { return real_.WriteSmall(path, content); }
+  int OverwriteSmall(const Path& path, const std::string& content) override {
+    return real_.OverwriteSmall(path, content);
+  }
+  std::string ReadSmall(const Path&) override { return std::string(); }
+  int ReadWhole(const Path& path, std::size_t limit, std::string& content) override {
+    const int read = real_.ReadWhole(path, limit, content);
+    return read == -ENOENT ? read : -EIO;
+  }
+  void Remove(const Path& path) override { real_.Remove(path); }
+  bool Exists(const Path& path) override { return real_.Exists(path); }
+  bool WriteNote(const Path& path, const std::string& note) override { return real_.WriteNote(path, note); }
+  std::string ReadNote(const Path& path) override { return real_.ReadNote(path); }
+
+ private:
+  QueueDisk& real_ = SystemQueueDisk();
+};
+
+TEST(StreamClaim, ANoteThatCannotBeReadLeavesEveryFileAsItIs) {
+  UnreadableNotesDisk disk;
+  TestFolder folder("claim");
+  folder.Put("v.mp4.part.pieces", EarlierNote(2));
+  folder.Put("v.mp4.part", std::string(32, 'a'));
+  const StreamClaim claim = ClaimStreamFiles(folder.In("v.mp4"), 2, 100000, disk, nullptr);
+  EXPECT_TRUE(claim.files.empty());
+  EXPECT_EQ(claim.error, EIO);
+  const Bytes note = ReadWholeFile(folder.In("v.mp4.part.pieces"));
+  EXPECT_EQ(std::string(note.begin(), note.end()), EarlierNote(2));
+  EXPECT_EQ(ReadWholeFile(folder.In("v.mp4.part")), Bytes(32, 'a'));
+  EXPECT_FALSE(disk.Exists(folder.In("v.mp4.track2.part")));
+  EXPECT_FALSE(disk.Exists(folder.In("v (2).mp4.part")));
 }
 
 }  // namespace

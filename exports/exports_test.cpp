@@ -273,10 +273,16 @@ TEST(ExportText, FfmpegReadsTheConcatList) {
   const std::string list = ExportText(rows, ExportFormat::kFfmpegConcat);
   ASSERT_TRUE(WriteText(directory + "list.ffconcat", list));
   // The command the list names, with LIST and OUT filled in.
-  std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error"};
-  const std::string named = list.substr(list.find("# ffmpeg ") + 9, list.find('\n', list.find("# ffmpeg ")) - list.find("# ffmpeg ") - 9);
+  std::vector<std::string> command;
+  const std::size_t start = list.find("# ffmpeg ");
+  ASSERT_NE(start, std::string::npos) << "the list names its command";
+  const std::string named = list.substr(start + 2, list.find('\n', start) - start - 2);
   std::istringstream words(named);
   for (std::string word; words >> word;) {
+    if (word == "ffmpeg") {
+      command.insert(command.end(), {"ffmpeg", "-nostdin", "-v", "error"});
+      continue;
+    }
     if (word == "LIST") word = "list.ffconcat";
     if (word == "OUT") {
       command.insert(command.end(), {"-f", "mpegts"});

@@ -77,7 +77,8 @@ std::int64_t MediaBytes(const std::string& folder, const FileServer* server = nu
   std::int64_t bytes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    const bool asked = server == nullptr || server->RequestCount("/hls/" + name) + server->RequestCount("/dash/" + name) > 0;
+    const bool asked =
+        server == nullptr || server->RequestCount("/hls/" + name) + server->RequestCount("/dash/" + name) > 0;
     if (asked && name.find(".m3u8") == std::string::npos && name.find(".mpd") == std::string::npos) {
       bytes += static_cast<std::int64_t>(entry.file_size());
     }

@@ -235,6 +235,23 @@ TEST_F(StreamRowsDownload, EachStreamRowIsOneFinishedVideoAndPictureAndSoundAreM
   EXPECT_EQ(DecodeFrames(directory + "视频 - 02.mp4").errors, "");
 }
 
+TEST_F(StreamRowsDownload, ARerunKeepsTheFinishedVideosAndFetchesNothing) {
+  const Path directory = DownloadFolder();
+  Captured out, err;
+  ASSERT_EQ(DownloadRows(rows_, directory, false, out.file, err.file, nullptr), 0);
+  const std::size_t asked = server_.server().requests().size();
+  Captured again, againErr;
+  EXPECT_EQ(DownloadRows(rows_, directory, false, again.file, againErr.file, nullptr), 0);
+  EXPECT_EQ(againErr.Text(), "");
+  EXPECT_EQ(again.Text(), directory + "视频 - 01.mp4\n" + directory + "视频 - 02.mp4\n");
+  EXPECT_FALSE(FileExists(directory + "视频 - 01 (2).mp4"));
+  EXPECT_FALSE(FileExists(directory + "视频 - 02 (2).mp4"));
+  for (std::size_t i = asked; i < server_.server().requests().size(); ++i) {
+    const std::string target = server_.server().requests()[i].target;
+    EXPECT_TRUE(target == "/hls/index.m3u8" || target == "/dash/manifest.mpd") << target << " fetched again";
+  }
+}
+
 TEST_F(StreamRowsDownload, DifferentVideosAreNeverJoinedAndItIsSaid) {
   const Path directory = DownloadFolder();
   Captured out, err;

@@ -147,7 +147,7 @@ std::string ExportText(const std::vector<ExportRow>& rows, ExportFormat format) 
     case ExportFormat::kFfmpegConcat:
       // Only Referer and User-Agent have options of their own in ffmpeg's
       // http reader; other header lines are left out of this list.
-      text = "ffconcat version 1.0\n";
+      text = "ffconcat version 1.0\n# " + std::string(kConcatListCommand) + "\n";
       for (const ExportRow& row : rows) {
         text += "file " + ConcatQuote(OneLine(row.address)) + "\n";
         for (const std::string& header : row.headers) {

@@ -42,6 +42,12 @@ std::string SendableAddress(std::string_view address);
 // its segments are copied into), stream and group as the rows say.
 std::vector<ExportRow> ExportRows(const std::vector<AddressRow>& rows);
 
+// The ffmpeg command that reads an ffmpeg concat list saved as LIST into
+// OUT; its protocols are those its rows need (http and https, TLS, TCP, and
+// the decryption of an encrypted stream). The list names it in a comment.
+inline constexpr std::string_view kConcatListCommand =
+    "ffmpeg -f concat -safe 0 -protocol_whitelist file,http,https,tcp,tls,crypto -i LIST -c copy OUT";
+
 // The whole export of `rows` in `format`. The aria2 list leaves stream rows
 // out (aria2 cannot fetch a stream; see LeftOut). The ffmpeg script has one
 // command a video: the rows of one group are the inputs of one command.

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "analysis/link_headers.h"
 #include "analysis/test_answer_page.h"
 #include "fetch/test_http_server.h"
@@ -93,7 +95,9 @@ TEST(ExportText, WritesEachFormat) {
        "#EXTM3U\n#EXTINF:-1,t - 01\n#EXTVLCOPT:http-referrer=http://r/\n#EXTVLCOPT:http-user-agent=U 'a'\n"
        "http://h/it's\n#EXTINF:-1,t - 02\nhttp://h/b\n"},
       {"ffmpeg concat", ExportFormat::kFfmpegConcat,
-       "ffconcat version 1.0\nfile 'http://h/it'\\''s'\noption referer 'http://r/'\n"
+       "ffconcat version 1.0\n"
+       "# ffmpeg -f concat -safe 0 -protocol_whitelist file,http,https,tcp,tls,crypto -i LIST -c copy OUT\n"
+       "file 'http://h/it'\\''s'\noption referer 'http://r/'\n"
        "option user_agent 'U '\\''a'\\'''\nfile 'http://h/b'\n"},
       {"curl", ExportFormat::kCurlScript,
        "#!/bin/sh\n# Downloads every row into the current directory.\nstatus=0\n"
@@ -255,16 +259,42 @@ TEST(ExportText, FfmpegReadsTheConcatList) {
             0)
       << Content(directory + "run.log");
   FileServer server;
-  const std::vector<ExportRow> rows = AwkwardRows(server, Content(directory + "clip.ts"), ".ts");
-  ASSERT_TRUE(WriteText(directory + "list.ffconcat", ExportText(rows, ExportFormat::kFfmpegConcat)));
-  EXPECT_EQ(RunIn({"ffmpeg", "-nostdin", "-v", "error", "-f", "concat", "-safe", "0", "-protocol_whitelist",
-                 "file,http,tcp", "-i", "list.ffconcat", "-c", "copy", "-f", "mpegts", "joined.ts"},
-                directory),
-            0)
-      << Content(directory + "run.log");
-  EXPECT_GT(Content(directory + "joined.ts").size(), Content(directory + "clip.ts").size() * 2);
+  std::vector<ExportRow> rows = AwkwardRows(server, Content(directory + "clip.ts"), ".ts");
+  // And a row served over TLS.
+  const std::string clip = Content(directory + "clip.ts");
+  TestHttpServer secure(
+      [&clip](const TestHttpServer::Request&) {
+        return TestHttpServer::Reply{HttpAnswer(200, "OK", "Content-Type: video/mp2t\r\n", clip)};
+      },
+      LoopbackTlsIdentity());
+  ASSERT_NE(secure.port(), 0);
+  const std::vector<ExportRow> secureRows = ExportRows({{"4", "t", secure.base() + "/secure.ts", ""}});
+  rows.insert(rows.end(), secureRows.begin(), secureRows.end());
+  const std::string list = ExportText(rows, ExportFormat::kFfmpegConcat);
+  ASSERT_TRUE(WriteText(directory + "list.ffconcat", list));
+  // The command the list names, with LIST and OUT filled in.
+  std::vector<std::string> command;
+  const std::size_t start = list.find("# ffmpeg ");
+  ASSERT_NE(start, std::string::npos) << "the list names its command";
+  const std::string named = list.substr(start + 2, list.find('\n', start) - start - 2);
+  std::istringstream words(named);
+  for (std::string word; words >> word;) {
+    if (word == "ffmpeg") {
+      command.insert(command.end(), {"ffmpeg", "-nostdin", "-v", "error"});
+      continue;
+    }
+    if (word == "LIST") word = "list.ffconcat";
+    if (word == "OUT") {
+      command.insert(command.end(), {"-f", "mpegts"});
+      word = "joined.ts";
+    }
+    command.push_back(word);
+  }
+  EXPECT_EQ(RunIn(command, directory), 0) << Content(directory + "run.log");
+  EXPECT_GT(Content(directory + "joined.ts").size(), clip.size() * 3);
   EXPECT_GE(server.RequestCount("/it's a $file `x`.ts"), 1);
   EXPECT_GE(server.RequestCount("/plain.ts"), 1);
+  EXPECT_GE(secure.requests().size(), 1u);
 }
 
 }  // namespace

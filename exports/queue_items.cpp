@@ -8,6 +8,15 @@
 
 namespace {
 
+// The extensions a muxed video takes, by its container (output_container.h).
+constexpr const char* kVideoExtensions[] = {".mp4", ".webm", ".mkv", ".m4a", ".mka"};
+
+// True when a regular file (not a link) has the name `path`.
+bool RegularFile(const Path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 // True when the row is a stream, or one of a video's picture and sound.
 bool Muxed(const AddressRow& row) { return row.stream.kind.has_value() || !row.stream.group.empty(); }
 
@@ -45,13 +54,18 @@ std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, 
     DownloadItem item{row.address, row.headers, target};
     if (muxed) {
       AddTrack(item, row);
+      // The finished video took the extension of its container.
+      const Path stem = directory + name.substr(0, name.rfind('.'));
+      for (const char* extension : kVideoExtensions) {
+        if (RegularFile(stem + extension)) {
+          item.finished = stem + extension;
+          break;
+        }
+      }
     } else {
       item.extensionFromType = ExtensionOfAddress(row.address).empty();
       const Path natural = directory + name;
-      struct stat status {};
-      if (target != natural && ::lstat(natural.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-        item.finished = natural;
-      }
+      if (target != natural && RegularFile(natural)) item.finished = natural;
     }
     items.push_back(std::move(item));
     groups.push_back(row.stream.group);

@@ -18,5 +18,6 @@
 // "TITLE - NN.mp4" whatever its address, and the rows of one group (a
 // video's picture and sound, streams or plain files) are one such item,
 // named after the first of them: the finished video takes the extension of
-// the container its codecs allow.
+// the container its codecs allow, and the first regular file of that name
+// with such an extension (.mp4, .webm, .mkv, .m4a, .mka) is its `finished` one.
 std::vector<DownloadItem> DownloadItemsFor(const std::vector<AddressRow>& rows, const std::string& directory);

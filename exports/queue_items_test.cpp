@@ -74,3 +74,34 @@ TEST(DownloadItemsFor, AStreamOrAVideosPictureAndSoundAreOneMuxedItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DownloadItemsFor, AStreamsFinishedVideoIsTheOneOfItsNameWhateverItsContainer) {
+  const Path directory = FreshDirectory();
+  ASSERT_TRUE(WriteWholeFile(directory + "t - 01.webm", Bytes{'x'}));
+  ASSERT_TRUE(WriteWholeFile(directory + "t - 02.mp4", Bytes{'x'}));
+  const struct {
+    const char* name;
+    Path target;
+    Path finished;
+  } rows[] = {
+      {"a WebM video", "t - 01.mp4", "t - 01.webm"},
+      {"an MP4 video, which takes the name", "t - 02 (2).mp4", "t - 02.mp4"},
+      {"none", "t - 03.mp4", ""},
+  };
+  const std::vector<AddressRow> streams = {
+      StreamRow("1", "http://h/1.m3u8", StreamKind::kHls, "", TrackRole::kBoth, ""),
+      StreamRow("2", "http://h/2.m3u8", StreamKind::kHls, "", TrackRole::kBoth, ""),
+      StreamRow("3", "http://h/3.m3u8", StreamKind::kHls, "", TrackRole::kBoth, ""),
+  };
+  const std::vector<DownloadItem> items = DownloadItemsFor(streams, directory);
+  ASSERT_EQ(items.size(), 3u);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(items[i].target, directory + rows[i].target);
+    EXPECT_EQ(items[i].finished, rows[i].finished.empty() ? Path() : directory + rows[i].finished);
+  }
+}
+
+}  // namespace

@@ -47,7 +47,8 @@ struct DownloadItem {
   std::vector<std::string> trackFiles = {};
   // When set, a complete file that may already be this download (an earlier
   // run's): it is kept, and nothing fetched, when the server's size for the
-  // file (and its validator, where one was kept with it) match.
+  // file (and its validator, where one was kept with it) match; for a muxed
+  // item, when the note kept with it names the same plan (stream_download.h).
   Path finished = {};
 };
 

@@ -47,6 +47,9 @@ class FaultyQueueDisk : public QueueDisk {
     return real_.OverwriteSmall(path, content);
   }
   std::string ReadSmall(const Path& path) override { return real_.ReadSmall(path); }
+  int ReadWhole(const Path& path, std::size_t limit, std::string& content) override {
+    return real_.ReadWhole(path, limit, content);
+  }
   void Remove(const Path& path) override { real_.Remove(path); }
   bool Exists(const Path& path) override { return real_.Exists(path); }
   bool WriteNote(const Path& path, const std::string& note) override { return real_.WriteNote(path, note); }

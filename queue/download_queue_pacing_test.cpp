@@ -83,6 +83,37 @@ TEST(DownloadQueuePacing, WaitsLongerBeforeEachRetry) {
   }
 }
 
+TEST(DownloadQueuePacing, RetriesWaitNoLongerThanTheLongest) {
+  FileServer server;
+  ServedFile served{DistinctBytes(1000)};
+  served.failures = 14;
+  const std::string address = server.Add("/f", served);
+  QueueOptions options;
+  options.tries = 20;
+  options.firstRetryDelayMs = 20;
+  options.longestRetryDelayMs = 40;
+  DownloadQueue queue({{address, "", FreshDirectory("pacing") + "f.bin"}}, options);
+  QueueProgress progress;
+  std::thread running([&] { progress = queue.Run(); });
+  // Thirteen waits at the longest take about half a second; doubled each
+  // time, the last ones alone would take minutes.
+  const bool ended = WaitFor([&] { return queue.Progress().finished; }, std::chrono::seconds(60));
+  EXPECT_TRUE(ended) << "the waits grew past the longest";
+  if (!ended) queue.Cancel();
+  running.join();
+  if (!ended) return;
+  EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+  EXPECT_EQ(progress.items[0].retries, 14);
+  const std::vector<TestHttpServer::Request> requests = server.server().requests();
+  ASSERT_EQ(requests.size(), 15u);
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::milliseconds>(requests[i].arrived - requests[i - 1].arrived).count();
+    EXPECT_GE(waited, i == 1 ? 20 : 40);
+  }
+}
+
 TEST(DownloadQueuePacing, ReportsTheSpeedWhileBytesArrive) {
   FileServer server;
   ServedFile served{DistinctBytes(1 << 20)};

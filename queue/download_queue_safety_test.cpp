@@ -145,9 +145,12 @@ TEST(DownloadQueueSafety, AFileThatChangedBetweenTwoRunsComesWholeAndNew) {
     std::string beforeTag;
     std::string after;
     std::string afterTag;
+    bool ignoreIfRange = false;  // the server answers the resumed Range with 206 of the new file
   } rows[] = {
       {"another validator, the same size", DistinctBytes(600000), "\"v1\"", std::string(600000, 'n'), "\"v2\""},
       {"another size, no validator", DistinctBytes(600000), "", std::string(700000, 'n'), ""},
+      {"another validator, If-Range ignored", DistinctBytes(600000), "\"v1\"", std::string(600000, 'n'), "\"v2\"",
+       true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -169,6 +172,7 @@ TEST(DownloadQueueSafety, AFileThatChangedBetweenTwoRunsComesWholeAndNew) {
     ASSERT_TRUE(FileExists(directory + "v.mp4.part.ranges"));
     ServedFile after{row.after};
     after.etag = row.afterTag;
+    after.ignoreIfRange = row.ignoreIfRange;
     server.Add("/f", after);
     DownloadQueue again({{address, "", directory + "v.mp4"}}, options);
     const QueueProgress progress = again.Run();

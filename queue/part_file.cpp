@@ -10,12 +10,6 @@ namespace {
 
 constexpr int kMostNames = 1000;
 
-// True when the part file's own failure to open means "someone else's name".
-bool NameTaken(int error) {
-  return error == EEXIST || error == ELOOP || error == EMLINK || error == EPERM || error == EWOULDBLOCK ||
-         error == EISDIR;
-}
-
 // The note beside `target`, when it is sound.
 std::optional<RangeRecord> UsableRecord(const Path& target, QueueDisk& disk) {
   const std::int64_t partSize = disk.Size(PartPathOf(target));
@@ -24,6 +18,11 @@ std::optional<RangeRecord> UsableRecord(const Path& target, QueueDisk& disk) {
 }
 
 }  // namespace
+
+bool PartNameTaken(int error) {
+  return error == EEXIST || error == ELOOP || error == EMLINK || error == EPERM || error == EWOULDBLOCK ||
+         error == EISDIR;
+}
 
 Path PartPathOf(const Path& target) { return target + ".part"; }
 
@@ -49,7 +48,7 @@ PartClaim ClaimPartFile(const Path& target, QueueDisk& disk,
         return claim;
       }
       // Another user's part file, or one that went meanwhile: not this name.
-      if (!NameTaken(-file) && file != -EACCES && file != -ENOENT) {
+      if (!PartNameTaken(-file) && file != -EACCES && file != -ENOENT) {
         claim.error = -file;
         return claim;
       }
@@ -60,7 +59,7 @@ PartClaim ClaimPartFile(const Path& target, QueueDisk& disk,
         claim.target = candidate;
         return claim;
       }
-      if (!NameTaken(-file)) {
+      if (!PartNameTaken(-file)) {
         claim.error = -file;
         return claim;
       }

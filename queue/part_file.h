@@ -16,6 +16,12 @@
 Path PartPathOf(const Path& target);
 Path RecordPathOf(const Path& target);
 
+// True when a part file's failure to open (errno `error`, from
+// QueueDisk::OpenPart) means that its name is someone else's: a file there
+// already, a link, a file with other names, another user's, one another
+// queue holds, a folder.
+bool PartNameTaken(int error);
+
 struct PartClaim {
   int file = -1;    // the part file, open and locked; -1 when nothing was claimed
   Path target;      // the name the complete file will take

@@ -52,6 +52,11 @@ class QueueDisk {
   // cannot be read.
   virtual std::string ReadSmall(const Path& path) = 0;
 
+  // Reads the whole file at `path` (no link followed) into `content` when it
+  // holds at most `limit` bytes: 0, -ENOENT when there is none, -EFBIG when
+  // it holds more, or another -errno (-ELOOP for a link).
+  virtual int ReadWhole(const Path& path, std::size_t limit, std::string& content) = 0;
+
   // Removes the file; missing is not an error.
   virtual void Remove(const Path& path) = 0;
 

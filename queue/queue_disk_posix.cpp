@@ -99,18 +99,33 @@ class PosixQueueDisk final : public QueueDisk {
   }
 
   std::string ReadSmall(const Path& path) override {
-    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (file < 0) return std::string();
     std::string content;
+    return ReadWhole(path, kSmallLimit, content) == 0 ? content : std::string();
+  }
+
+  int ReadWhole(const Path& path, std::size_t limit, std::string& content) override {
+    content.clear();
+    const int file = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (file < 0) return -errno;
+    int result = 0;
     char buffer[16384];
     for (;;) {
       const ssize_t got = ::read(file, buffer, sizeof buffer);
       if (got < 0 && errno == EINTR) continue;
-      if (got <= 0 || content.size() > kSmallLimit) break;
+      if (got < 0) {
+        result = -errno;
+        break;
+      }
+      if (got == 0) break;
+      if (content.size() + static_cast<std::size_t>(got) > limit) {
+        result = -EFBIG;
+        break;
+      }
       content.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(file);
-    return content;
+    if (result != 0) content.clear();
+    return result;
   }
 
   void Remove(const Path& path) override { ::unlink(path.c_str()); }

@@ -6,12 +6,11 @@
 #include "join/mux_tracks.h"
 #include "queue/answer_head.h"
 #include "queue/retry_policy.h"
+#include "queue/stream_claim.h"
 #include "text/code_page.h"
 
 namespace {
 
-constexpr std::string_view kNoteSuffix = ".part.pieces";
-constexpr std::string_view kMuxedSuffix = ".part.muxed";
 // Units are started at most this far past the first one still missing.
 constexpr std::size_t kUnitsAhead = 64;
 
@@ -26,6 +25,13 @@ Path Stem(const Path& target) {
   const std::size_t dot = target.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash + 2)) return target;
   return target.substr(0, dot);
+}
+
+// The note kept with a finished video: the plan it was made of.
+std::string FinishedNote(const std::vector<std::string>& fingerprints) {
+  std::string note = "stream";
+  for (const std::string& fingerprint : fingerprints) note += " " + fingerprint;
+  return note + "\n";
 }
 
 // Bytes waiting in memory for their place, over all tracks.
@@ -45,12 +51,9 @@ StreamDownload::~StreamDownload() {
   for (auto& track : tracks_) track->Close(disk_);
 }
 
-Path StreamDownload::PartPath(std::size_t track) const {
-  if (track == 0) return item_.partPath;
-  return item_.request.target + ".track" + std::to_string(track + 1) + ".part";
-}
+Path StreamDownload::PartPath(std::size_t track) const { return StreamPartPathOf(item_.request.target, track); }
 
-Path StreamDownload::NotePath() const { return item_.request.target + std::string(kNoteSuffix); }
+Path StreamDownload::NotePath() const { return StreamNotePathOf(item_.request.target); }
 
 void StreamDownload::Begin() {
   item_.state = ItemState::kRunning;
@@ -58,7 +61,7 @@ void StreamDownload::Begin() {
   planning_.Start(item_.request, options_);
 }
 
-void StreamDownload::TakePlan() {
+void StreamDownload::TakePlan(const std::function<bool(const Path&)>& takenByOther) {
   TransferFailure failure;
   const std::vector<StreamTrack> planned = planning_.Take(failure);
   if (failure.cause != FailureCause::kNone) {
@@ -67,23 +70,41 @@ void StreamDownload::TakePlan() {
     phase_ = Phase::kEnded;
     return;
   }
-  std::vector<std::string> fingerprints;
-  for (std::size_t t = 0; t < planned.size(); ++t) {
-    std::vector<StreamUnit> units = UnitsOfTrack(planned[t]);
-    fingerprints.push_back(UnitsFingerprint(units));
-    tracks_.push_back(std::make_unique<TrackFile>(std::move(units), PartPath(t)));
+  std::vector<std::vector<StreamUnit>> units;
+  std::size_t unitCount = 0;
+  for (const StreamTrack& track : planned) {
+    units.push_back(UnitsOfTrack(track));
+    fingerprints_.push_back(UnitsFingerprint(units.back()));
+    unitCount += units.back().size();
   }
-  const std::optional<StreamRecord> record = ParseStreamRecord(disk_.ReadSmall(NotePath()));
-  const bool same = record && record->fingerprints == fingerprints;
+  if (KeepFinished()) return;
+  StreamClaim claim = ClaimStreamFiles(item_.request.target, units.size(), StreamRecordLimit(fingerprints_, unitCount),
+                                       disk_, takenByOther);
+  if (claim.files.empty()) {
+    item_.state = ItemState::kFailed;
+    item_.failure = WriteFailure(claim.error);
+    phase_ = Phase::kEnded;
+    return;
+  }
+  item_.request.target = claim.target;
+  item_.partPath = PartPath(0);
+  item_.finalPath = claim.target;
+  made_ = claim.made;
+  resumed_ = claim.record.has_value();
+  const bool same = claim.record && claim.record->fingerprints == fingerprints_;
+  for (std::size_t t = 0; t < units.size(); ++t) {
+    tracks_.push_back(std::make_unique<TrackFile>(std::move(units[t]), PartPath(t)));
+  }
   for (std::size_t t = 0; t < tracks_.size(); ++t) {
     std::vector<NotedUnit> noted;
     if (same) {
-      for (const NotedUnit& unit : record->units) {
+      for (const NotedUnit& unit : claim.record->units) {
         if (unit.track == t) noted.push_back(unit);
       }
     }
-    const int opened = tracks_[t]->Open(disk_, noted, record.has_value());
+    const int opened = tracks_[t]->Open(disk_, claim.files[t], noted);
     if (opened < 0) {
+      for (std::size_t later = t + 1; later < tracks_.size(); ++later) disk_.Close(claim.files[later]);
       Fail(nullptr, WriteFailure(-opened));
       return;
     }
@@ -92,8 +113,18 @@ void StreamDownload::TakePlan() {
   phase_ = Phase::kFetching;
 }
 
+bool StreamDownload::KeepFinished() {
+  const Path& finished = item_.request.finished;
+  if (finished.empty() || disk_.ReadNote(finished) != FinishedNote(fingerprints_)) return false;
+  item_.finalPath = finished;
+  item_.kept = true;
+  item_.state = ItemState::kDone;
+  phase_ = Phase::kEnded;
+  return true;
+}
+
 void StreamDownload::Advance(CURLM* multi, const std::function<bool(const Path&)>& takenByOther) {
-  if (phase_ == Phase::kPlanning && planning_.Ready()) TakePlan();
+  if (phase_ == Phase::kPlanning && planning_.Ready()) TakePlan(takenByOther);
   if (phase_ == Phase::kFetching) {
     if (failed_) {
       Fail(multi, *failed_);
@@ -313,10 +344,12 @@ void StreamDownload::KeepParts() {
     tracks_[t]->Close(disk_);
     tracks_[t]->Note(t, noted);
   }
-  if (noted.empty()) {
-    // Nothing to keep: no empty file is left behind.
-    for (std::size_t t = 0; t < tracks_.size(); ++t) disk_.Remove(PartPath(t));
-    disk_.Remove(NotePath());
+  if (noted.empty() && !resumed_) {
+    // Nothing to keep: no empty file of this download's is left behind.
+    for (std::size_t t = 0; t < tracks_.size(); ++t) {
+      if (made_[t]) disk_.Remove(PartPath(t));
+    }
+    if (!tracks_.empty()) disk_.Remove(NotePath());
     return;
   }
   StreamRecord record;
@@ -338,7 +371,7 @@ void StreamDownload::Stop(CURLM* multi, ItemState state) {
   StopTransfers(multi);
   EndThreads();
   if (phase_ == Phase::kFetching || phase_ == Phase::kMuxing) KeepParts();
-  if (phase_ == Phase::kMuxing) disk_.Remove(item_.request.target + std::string(kMuxedSuffix));
+  if (phase_ == Phase::kMuxing) disk_.Remove(StreamMuxedPathOf(item_.request.target));
   if (item_.state == ItemState::kRunning || item_.state == ItemState::kWaiting) item_.state = state;
   phase_ = Phase::kEnded;
 }
@@ -357,7 +390,7 @@ void StreamDownload::StartMuxing() {
     tracks.push_back(std::move(pieces));
   }
   phase_ = Phase::kMuxing;
-  const Path output = item_.request.target + std::string(kMuxedSuffix);
+  const Path output = StreamMuxedPathOf(item_.request.target);
   muxing_.Start(std::move(tracks), output);
 }
 
@@ -380,6 +413,7 @@ void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOthe
   }
   for (std::size_t t = 0; t < tracks_.size(); ++t) disk_.Remove(PartPath(t));
   disk_.Remove(NotePath());
+  disk_.WriteNote(named, FinishedNote(fingerprints_));
   item_.finalPath = named;
   item_.state = ItemState::kDone;
 }

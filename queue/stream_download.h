@@ -8,8 +8,12 @@
 //
 // Part files: TARGET.part (the first track: it plays while it grows),
 // TARGET.track2.part, ... and the note TARGET.part.pieces of the units that
-// arrived, so that a later queue fetches only the rest. Live streams and
-// streams under DRM or sample encryption are refused.
+// arrived, so that a later queue fetches only the rest. The name is claimed
+// with them once the plan is known (stream_claim.h): files that are not the
+// download's are never written or removed. A finished video of an earlier
+// queue (the item's `finished`) is kept, and nothing fetched, when the note
+// kept with it names the same plan. Live streams and streams under DRM or
+// sample encryption are refused.
 #pragma once
 
 #include <curl/curl.h>
@@ -90,7 +94,9 @@ class StreamDownload final : public TransferReceiver {
     std::optional<std::array<std::uint8_t, 16>> bytes;
   };
 
-  void TakePlan();
+  void TakePlan(const std::function<bool(const Path&)>& takenByOther);
+  // True, the item done, when its `finished` video was made of the plan of `fingerprints_`.
+  bool KeepFinished();
   void StartMuxing();
   void TakeMux(const std::function<bool(const Path&)>& takenByOther);
   bool StartUnit(CURLM* multi, std::size_t track, std::size_t unit, QueueClock::time_point now, int& started);
@@ -113,6 +119,9 @@ class StreamDownload final : public TransferReceiver {
   QueueDisk& disk_;
   Phase phase_ = Phase::kIdle;
   std::vector<std::unique_ptr<TrackFile>> tracks_;
+  std::vector<std::string> fingerprints_;  // UnitsFingerprint of each track's units
+  std::vector<bool> made_;  // for each track: its part file was made by this download
+  bool resumed_ = false;    // the part files of an earlier queue's note were taken up
   std::map<QueueTransfer*, Fetch> fetches_;
   std::map<std::string, Key> keys_;
   std::optional<TransferFailure> failed_;  // set while receiving, acted on after the transfer ends

@@ -29,5 +29,6 @@ ItemProgress StreamDownload::Progress(QueueClock::time_point now) {
   shown.path = item_.finalPath;
   shown.failure = item_.failure;
   shown.retries = item_.retries;
+  shown.kept = item_.kept;
   return shown;
 }

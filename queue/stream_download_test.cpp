@@ -14,7 +14,10 @@
 
 #include "join/test_media_probe.h"
 #include "queue/download_queue.h"
+#include "queue/stream_record.h"
+#include "queue/stream_units.h"
 #include "queue/test_stream_media.h"
+#include "streams/stream_planner.h"
 #include "testing/test_folder.h"
 #include "testing/wait_for.h"
 
@@ -67,12 +70,16 @@ std::string WithoutLines(const std::string& text, const std::vector<std::string>
   return kept;
 }
 
-// The bytes of the media files of `folder` (playlists and manifests left out).
-std::int64_t MediaBytes(const std::string& folder) {
+// The bytes of the media files of `folder` (playlists and manifests left
+// out); with `server`, only those it was asked for (under /hls/ or /dash/),
+// not the test's own references.
+std::int64_t MediaBytes(const std::string& folder, const FileServer* server = nullptr) {
   std::int64_t bytes = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".m3u8") == std::string::npos && name.find(".mpd") == std::string::npos) {
+    const bool asked =
+        server == nullptr || server->RequestCount("/hls/" + name) + server->RequestCount("/dash/" + name) > 0;
+    if (asked && name.find(".m3u8") == std::string::npos && name.find(".mpd") == std::string::npos) {
       bytes += static_cast<std::int64_t>(entry.file_size());
     }
   }
@@ -341,6 +348,17 @@ std::vector<StreamCase> StreamCases() {
          EXPECT_EQ(server.RequestCount("/hls/s1.ts"), 3);
          EXPECT_EQ(item.retries, 2);
        }},
+      {"a playlist typed VOD without its end tag",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+         const std::string whole = ReadText(folder + "/index.m3u8");
+         WriteText(folder + "/whole.m3u8", whole);
+         EXPECT_NE(whole.find("#EXT-X-PLAYLIST-TYPE:VOD"), std::string::npos);
+         WriteText(folder + "/index.m3u8", WithoutLines(whole, {"#EXT-X-ENDLIST"}));
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "index.m3u8")};
+       },
+       {"whole.m3u8"},
+       {"whole.m3u8"}},
       {"a live playlist",
        [](const std::string& folder, FileServer& server, Text&) {
          Make(folder, Joined(Joined(TestRecording(3), kTestCodecs),
@@ -430,7 +448,7 @@ TEST_P(StreamForms, DownloadedAsOneVideoWithTheSameFrames) {
       const std::vector<ProbedPacket> packets = Packets(item.path);
       EXPECT_LE(LongestHole(packets), c.allowedHole + kRounding);
       EXPECT_NEAR(Span(packets), span, kFrame + kRounding);
-      EXPECT_LE(item.figures.bytes, MediaBytes(media)) << "nothing is fetched twice";
+      EXPECT_LE(item.figures.bytes, MediaBytes(media, &server)) << "nothing is fetched twice";
       EXPECT_EQ(item.piecesDone, item.piecesTotal);
       if (c.also) c.also(server, item);
     }
@@ -488,13 +506,13 @@ class StreamResume : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  void ExpectTheWholeVideo() {
-    const DecodedFrames got = DecodeFrames(out_ + "video.mp4");
+  void ExpectTheWholeVideo(const std::string& name = "video.mp4") {
+    const DecodedFrames got = DecodeFrames(out_ + name);
     const DecodedFrames want = DecodeFrames(media_ + "index.m3u8");
     EXPECT_EQ(got.pictures, want.pictures);
     EXPECT_EQ(got.sounds, want.sounds);
     EXPECT_EQ(got.errors, "");
-    EXPECT_LE(LongestHole(Packets(out_ + "video.mp4")), kFrame + kRounding);
+    EXPECT_LE(LongestHole(Packets(out_ + name)), kFrame + kRounding);
   }
 
   Path media_;
@@ -596,6 +614,136 @@ TEST_F(StreamResume, ProgressCountsSegmentsAndBytesOverTheWholeStream) {
   EXPECT_EQ(result.items[0].figures.bytes, MediaBytes(media_));
   EXPECT_EQ(result.items[0].figures.total, result.items[0].figures.bytes);
   EXPECT_EQ(result.total.bytes, result.items[0].figures.bytes);
+}
+
+TEST_F(StreamResume, ASecondRunOfTheSameStreamTakesAnotherNameAndLeavesTheFirstItsFiles) {
+  for (const char* name : {"s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name, Failing());
+  DownloadQueue first({Item()}, Patient());
+  QueueProgress firstResult;
+  std::thread running([&] { firstResult = first.Run(); });
+  EXPECT_TRUE(WaitFor([&] { return first.Progress().items[0].piecesDone >= 2; }));
+  {
+    // The second run finds the same segments failing, and gives up.
+    DownloadQueue second({Item()}, QuickOptions());
+    const QueueProgress result = second.Run();
+    EXPECT_EQ(result.items[0].state, ItemState::kFailed);
+    EXPECT_EQ(FailureText(result.items[0].failure), "HTTP 503");
+    EXPECT_EQ(result.items[0].path, out_ + "video (2).mp4");
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"video (2).mp4.part", "video (2).mp4.part.pieces", "video.mp4.part"}));
+  for (const char* name : {"s2.ts", "s3.ts", "s4.ts", "s5.ts"}) Serve(name);
+  running.join();
+  ASSERT_EQ(firstResult.items[0].state, ItemState::kDone) << FailureText(firstResult.items[0].failure);
+  EXPECT_EQ(firstResult.items[0].path, out_ + "video.mp4");
+  ExpectTheWholeVideo();
+}
+
+TEST_F(StreamResume, FilesOfItsNamesThatAreNotItsOwnAreLeftAlone) {
+  const struct {
+    const char* name;
+    std::string file;  // made before the run, with "mine" in it
+  } rows[] = {
+      {"a part file", "video.mp4.part"},
+      {"a note that is no stream note", "video.mp4.part.pieces"},
+      {"a muxed video", "video.mp4.part.muxed"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteText(out_ + row.file, "mine");
+    DownloadQueue queue({Item()}, QuickOptions());
+    const QueueProgress result = queue.Run();
+    EXPECT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
+    EXPECT_EQ(result.items[0].path, out_ + "video (2).mp4");
+    EXPECT_EQ(ReadText(out_ + row.file), "mine");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"video (2).mp4", row.file}));
+    ExpectTheWholeVideo("video (2).mp4");
+    std::filesystem::remove(out_ + row.file);
+    std::filesystem::remove(out_ + "video (2).mp4");
+  }
+}
+
+TEST_F(StreamResume, AFinishedVideoIsKeptWhenItIsTheSameStream) {
+  {
+    DownloadQueue queue({Item()}, QuickOptions());
+    ASSERT_EQ(queue.Run().items[0].state, ItemState::kDone);
+  }
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    bool kept;
+  } rows[] = {
+      {"the same stream", [] {}, true},
+      {"another stream of the same name",
+       [this] {
+         // The same segments but the last.
+         const std::string playlist = ReadText(media_ + "index.m3u8");
+         const std::size_t last = playlist.rfind("#EXTINF");
+         server_.Add("/hls/index.m3u8", ServedFile{playlist.substr(0, last) + "#EXT-X-ENDLIST\n"});
+       },
+       false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    row.arrange();
+    const int asked = server_.RequestCount("/hls/s0.ts");
+    // As the rows are handed to the queue: the free name, and the one already there.
+    DownloadItem item = StreamItem({Request(base_ + "index.m3u8")}, out_ + "video (2).mp4");
+    item.finished = out_ + "video.mp4";
+    DownloadQueue again({item}, QuickOptions());
+    const QueueProgress result = again.Run();
+    ASSERT_EQ(result.items[0].state, ItemState::kDone) << FailureText(result.items[0].failure);
+    EXPECT_EQ(result.items[0].kept, row.kept);
+    EXPECT_EQ(result.items[0].path, out_ + (row.kept ? "video.mp4" : "video (2).mp4"));
+    const std::vector<std::string> names =
+        row.kept ? std::vector<std::string>{"video.mp4"} : std::vector<std::string>{"video (2).mp4", "video.mp4"};
+    EXPECT_EQ(Names(), names);
+    EXPECT_EQ(server_.RequestCount("/hls/s0.ts"), asked + (row.kept ? 0 : 1));
+  }
+  ExpectTheWholeVideo();
+}
+
+}  // namespace
+
+namespace {
+
+// A playlist of 60,000 segments of 16 bytes, of which an earlier queue noted
+// all but the last as arrived: a note of over 1 MiB.
+TEST(StreamNote, ANoteOfOver1MiBIsReadWholeAndTheRunGoesOnFromIt) {
+  constexpr std::size_t kSegments = 60000;
+  FileServer server;
+  std::string playlist = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-PLAYLIST-TYPE:VOD\n";
+  for (std::size_t i = 0; i < kSegments; ++i) playlist += "#EXTINF:1.0,\npattern/16/" + std::to_string(i) + ".ts\n";
+  playlist += "#EXT-X-ENDLIST\n";
+  const std::string address = server.Add("/big.m3u8", ServedFile{playlist});
+  // The plan the queue makes of it, as the earlier queue noted it.
+  const StreamPlan plan = PlanStream(Request(address), [&](const std::string& at) -> std::optional<FetchedText> {
+    return FetchedText{playlist, at};
+  });
+  ASSERT_EQ(plan.tracks.size(), 1u);
+  StreamRecord record;
+  record.fingerprints = {UnitsFingerprint(UnitsOfTrack(plan.tracks[0]))};
+  for (std::size_t unit = 0; unit + 1 < kSegments; ++unit) {
+    record.units.push_back(NotedUnit{0, unit, static_cast<std::int64_t>(unit) * 16, 16});
+  }
+  const Path out = FreshDirectory("stream");
+  const std::string note = StreamRecordText(record);
+  ASSERT_GT(note.size(), std::size_t{1} << 20);
+  WriteText(out + "video.mp4.part.pieces", note);
+  WriteText(out + "video.mp4.part", PatternBytes((kSegments - 1) * 16));
+
+  DownloadQueue queue({StreamItem({Request(address)}, out + "video.mp4")}, QuickOptions());
+  const QueueProgress result = queue.Run();
+  std::vector<std::string> fetched;
+  for (const TestHttpServer::Request& request : server.server().requests()) {
+    if (request.target != "/big.m3u8") fetched.push_back(request.target);
+  }
+  EXPECT_EQ(fetched, std::vector<std::string>{"/pattern/16/59999.ts"}) << "only the segment not noted";
+  EXPECT_EQ(result.items[0].piecesDone, static_cast<int>(kSegments));
+  // Pattern bytes are no video: the muxing fails, and the files stay.
+  EXPECT_EQ(result.items[0].failure.cause, FailureCause::kCannotMux);
+  EXPECT_EQ(std::filesystem::file_size(out + "video.mp4.part"), kSegments * 16);
+  EXPECT_TRUE(std::filesystem::exists(out + "video.mp4.part.pieces"));
+  std::filesystem::remove_all(out);
 }
 
 }  // namespace

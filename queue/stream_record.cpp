@@ -5,6 +5,8 @@
 namespace {
 
 constexpr std::string_view kHeading = "polvane stream pieces 1";
+// "unit " and four numbers of at most 20 digits, with their spaces and the line's end.
+constexpr std::size_t kLongestUnitLine = 5 + 4 * 21;
 
 }  // namespace
 
@@ -16,6 +18,12 @@ std::string StreamRecordText(const StreamRecord& record) {
             std::to_string(unit.offset) + " " + std::to_string(unit.length) + "\n";
   }
   return text;
+}
+
+std::size_t StreamRecordLimit(const std::vector<std::string>& fingerprints, std::size_t units) {
+  std::size_t limit = kHeading.size() + 1 + units * kLongestUnitLine;
+  for (const std::string& fingerprint : fingerprints) limit += 7 + fingerprint.size();
+  return limit;
 }
 
 std::optional<StreamRecord> ParseStreamRecord(std::string_view text) {

@@ -26,6 +26,10 @@ struct StreamRecord {
 // "unit TRACK UNIT OFFSET LENGTH" a line.
 std::string StreamRecordText(const StreamRecord& record);
 
+// The most bytes the note of a plan can take: the heading, the tracks of
+// `fingerprints` and `units` units in all, each with the longest numbers.
+std::size_t StreamRecordLimit(const std::vector<std::string>& fingerprints, std::size_t units);
+
 // The note read back; empty when the text is not such a note, or names a
 // unit of a track it does not list, or a negative place or size.
 std::optional<StreamRecord> ParseStreamRecord(std::string_view text);

@@ -20,7 +20,7 @@ TrackFile::TrackFile(std::vector<StreamUnit> units, Path partPath)
       partPath_(std::move(partPath)),
       initBytes_(units_.size()) {}
 
-int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool ours) {
+int TrackFile::Open(QueueDisk& disk, int file, const std::vector<NotedUnit>& noted) {
   const std::int64_t partSize = disk.Size(partPath_);
   bool taken = partSize > 0 && !noted.empty();
   if (taken) {
@@ -38,8 +38,8 @@ int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool o
     for (const NotedUnit& unit : noted) {
       if (!taken || !arrived[unit.unit]) continue;
       const std::int64_t known = units_[unit.unit].KnownLength();
-      if ((known >= 0 && known != unit.length) || unit.offset + unit.length > partSize) taken = false;
-      places_.SetLength(unit.unit, unit.length);
+      if ((known >= 0 && known != unit.length) || unit.length > partSize - unit.offset) taken = false;
+      if (taken) places_.SetLength(unit.unit, unit.length);
     }
     for (const NotedUnit& unit : noted) {
       if (taken && arrived[unit.unit] && places_.Offset(unit.unit) != unit.offset) taken = false;
@@ -48,6 +48,7 @@ int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool o
       for (const NotedUnit& unit : noted) {
         if (!arrived[unit.unit]) continue;
         UnitState& state = states_[unit.unit];
+        if (state.done) continue;  // noted twice
         state.done = true;
         state.fetched = state.size = state.written = unit.length;
         stored_ += unit.length;
@@ -57,20 +58,13 @@ int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool o
       places_ = UnitPlaces(KnownLengths(units_));
     }
   }
-  int file = -EEXIST;  // a part file of someone else's is never written
-  if (partSize == -ENOENT) {
-    file = disk.OpenPart(partPath_, true);
-  } else if (ours) {
-    file = disk.OpenPart(partPath_, false);
-    if (file >= 0 && !taken) {
-      const int emptied = disk.Resize(file, 0);
-      if (emptied < 0) {
-        disk.Close(file);
-        file = emptied;
-      }
+  if (!taken && partSize > 0) {
+    const int emptied = disk.Resize(file, 0);
+    if (emptied < 0) {
+      disk.Close(file);
+      return emptied;
     }
   }
-  if (file < 0) return file;
   file_ = file;
   return 0;
 }

@@ -46,12 +46,12 @@ class TrackFile {
  public:
   TrackFile(std::vector<StreamUnit> units, Path partPath);
 
-  // Opens the part file (QueueDisk::OpenPart): a new one, or, when `ours`
-  // (a stream note of this download lies beside it), the one there. Units in
-  // `noted` (this track's, from that note) that fit the file count as
-  // arrived, unless one does not fit: then the file starts empty. A part
-  // file that is not ours is left alone (-EEXIST). 0, or -errno.
-  int Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool ours);
+  // Takes the part file `file` (open and locked for this download, see
+  // ClaimStreamFiles), which it then owns. Units in `noted` (this track's,
+  // from the note of an earlier queue) that fit the file count as arrived,
+  // unless one does not fit: then the file starts empty. 0, or -errno when
+  // it could not be emptied (the file is then closed).
+  int Open(QueueDisk& disk, int file, const std::vector<NotedUnit>& noted);
   // Closes the part file (what was written stays).
   void Close(QueueDisk& disk);
 

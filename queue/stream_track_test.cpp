@@ -34,7 +34,7 @@ class TrackFileTest : public ::testing::Test {
 
 TEST_F(TrackFileTest, BytesGoInUnitOrderWhateverOrderTheyArriveIn) {
   TrackFile track({Media("a"), Media("b"), Media("c", 3)}, folder_ + "v.mp4.part");
-  ASSERT_EQ(track.Open(disk_, {}, false), 0);
+  ASSERT_EQ(track.Open(disk_, disk_.OpenPart(folder_ + "v.mp4.part", true), {}), 0);
   EXPECT_TRUE(track.Placed(0));
   EXPECT_FALSE(track.Placed(1));
   // The last unit and the second arrive first; the second waits in memory.
@@ -61,7 +61,7 @@ TEST_F(TrackFileTest, ARepeatedInitSectionIsWrittenFromTheFirstNotFetched) {
   StreamUnit again = init;
   again.copyOf = 0;
   TrackFile track({init, Media("1.m4s"), again, Media("2.m4s")}, folder_ + "v.mp4.part");
-  ASSERT_EQ(track.Open(disk_, {}, false), 0);
+  ASSERT_EQ(track.Open(disk_, disk_.OpenPart(folder_ + "v.mp4.part", true), {}), 0);
   ASSERT_EQ(track.Put(disk_, 1, "11"), 0);
   ASSERT_EQ(track.Complete(disk_, 1), 0);
   ASSERT_EQ(track.Put(disk_, 3, "22"), 0);
@@ -83,7 +83,7 @@ TEST_F(TrackFileTest, TakesUpTheUnitsANoteSaysArrivedWhenTheyFit) {
   const std::vector<StreamUnit> units = {Media("a"), Media("b"), Media("c")};
   {
     TrackFile first(units, folder_ + "v.mp4.part");
-    ASSERT_EQ(first.Open(disk_, {}, false), 0);
+    ASSERT_EQ(first.Open(disk_, disk_.OpenPart(folder_ + "v.mp4.part", true), {}), 0);
     ASSERT_EQ(first.Put(disk_, 0, "aaa"), 0);
     ASSERT_EQ(first.Complete(disk_, 0), 0);
     ASSERT_EQ(first.Put(disk_, 2, "cc"), 0);
@@ -98,26 +98,22 @@ TEST_F(TrackFileTest, TakesUpTheUnitsANoteSaysArrivedWhenTheyFit) {
   const struct {
     const char* name;
     std::vector<NotedUnit> noted;
-    bool ours;
-    int opened;
     bool taken;  // the first unit counts as arrived
   } rows[] = {
-      {"noted and fits", {{0, 0, 0, 3}}, true, 0, true},
-      {"noted beyond the file's end", {{0, 0, 0, 30}}, true, 0, false},
-      {"noted at another place", {{0, 0, 1, 3}}, true, 0, false},
-      {"no note of ours", {}, false, -EEXIST, false},
+      {"noted and fits", {{0, 0, 0, 3}}, true},
+      {"noted beyond the file's end", {{0, 0, 0, 30}}, false},
+      {"noted at another place", {{0, 0, 1, 3}}, false},
+      {"nothing noted", {}, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     ASSERT_TRUE(WriteWholeFile(folder_ + "v.mp4.part", Bytes{'a', 'a', 'a'}));
     TrackFile track(units, folder_ + "v.mp4.part");
-    EXPECT_EQ(track.Open(disk_, row.noted, row.ours), row.opened);
+    ASSERT_EQ(track.Open(disk_, disk_.OpenPart(folder_ + "v.mp4.part", false), row.noted), 0);
     EXPECT_EQ(track.state(0).done, row.taken);
     EXPECT_EQ(track.Done(), row.taken ? 1u : 0u);
     track.Close(disk_);
-    if (row.opened == 0) {
-      EXPECT_EQ(Content(), row.taken ? "aaa" : "") << "a part file not taken up starts empty";
-    }
+    EXPECT_EQ(Content(), row.taken ? "aaa" : "") << "a part file not taken up starts empty";
   }
 }
 

@@ -124,7 +124,7 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
 
   const std::uint64_t size = file.body.empty() ? file.patternSize : file.body.size();
   const std::string ifRange = RequestHeader(request, "If-Range");
-  const bool sameFile = ifRange.empty() || ifRange == file.etag;
+  const bool sameFile = ifRange.empty() || ifRange == file.etag || file.ignoreIfRange;
   const Asked asked = file.honourRange && sameFile ? ParseRange(range, size) : Asked{};
   const std::uint64_t first = asked.present ? asked.first : 0;
   const std::uint64_t length = asked.present ? asked.last - asked.first + 1 : size;

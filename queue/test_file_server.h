@@ -1,7 +1,7 @@
 // Test helper: files served by the loopback test server the way video hosts
 // serve them, with Range, and with the troubles the download queue must
 // survive: a demanded Referer and User-Agent, failures before success, a
-// connection dropped half way, Range ignored, a throttled connection.
+// connection dropped half way, Range or If-Range ignored, a throttled connection.
 #pragma once
 
 #include <atomic>
@@ -29,6 +29,8 @@ struct ServedFile {
   std::uint64_t bytesPerSecond = 0;  // each connection at most this fast; 0: no limit
   std::string etag = {};             // sent as ETag when set; a Range asked with another If-Range gets
                                      // the whole file, as HTTP says
+  bool ignoreIfRange = false;        // true: a Range is answered 206 whatever If-Range names, as some
+                                     // servers do
   std::string redirectTo = {};       // when set, every answer is a 302 to this address
   std::uint64_t holdAfter = 0;       // when set, every body answer stops after this many bytes and
                                      // keeps its connection open: the file never arrives whole

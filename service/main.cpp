@@ -10,6 +10,7 @@
 #include "extractor/daily_update.h"
 #include "extractor/extractor_choice.h"
 #include "extractor/extractor_run.h"
+#include "extractor/runtime_keeper.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
@@ -59,17 +60,22 @@ int main(int argc, char** argv) {
     return 0;
   }
   ExtractorStore store(OwnExtractorFolder());
+  RuntimeStore runtimeStore(OwnRuntimeFolder());
   ExtractorSelection::Settings choice;
   if (options->extractorGiven) choice.explicitProgram = options->extractor;
   choice.store = &store;
+  choice.ownRuntime = runtimeStore.link();
   ExtractorSelection selection(choice);
   const UpdateSettings update = ChosenUpdateSettings(*options);
+  RuntimeKeeper runtimeKeeper(selection, runtimeStore, RuntimeSettingsFor(update));
   if (options->version) {
     selection.Probe();
-    std::printf("polvane-service\nextractor: %s\n", DescribeExtractor(selection.Current()).c_str());
+    const ChosenExtractor chosen = selection.Current();
+    std::printf("polvane-service\nextractor: %s\nJavaScript: %s\n", DescribeExtractor(chosen).c_str(),
+                DescribeJsRuntimeOf(chosen).c_str());
     return 0;
   }
-  if (options->updateNow) return RunUpdateCommand(selection, store, update, stdout, stderr);
+  if (options->updateNow) return RunUpdateCommand(selection, store, update, stdout, stderr, &runtimeKeeper);
 
   // The stop signals are taken by a thread of their own; every other thread
   // (and, through the spawn attributes, no extractor) has them blocked.
@@ -111,11 +117,12 @@ int main(int argc, char** argv) {
   // Analyses run whichever copy is installed when they start; the update
   // only ever replaces it whole.
   DailyUpdate daily(store, update);
-  if (options->noUpdate || options->extractorGiven || UpdatesOffByEnvironment()) {
+  // The own JavaScript runtime is looked after on the same thread, after the extractor.
+  daily.AlsoLook([&runtimeKeeper](const std::atomic<bool>& stop) { runtimeKeeper.Look(stop); });
+  const bool updatesOn = !(options->noUpdate || options->extractorGiven || UpdatesOffByEnvironment());
+  if (!updatesOn) {
     std::fprintf(stderr, "polvane-service: the extractor is not updated in the background (%s)\n",
                  options->noUpdate ? "--no-update" : options->extractorGiven ? "--extractor" : "POLVANE_EXTRACTOR_UPDATES");
-  } else {
-    daily.Start();
   }
   std::thread stopper([&server, &stops, &daily] {
     int signal = 0;
@@ -130,7 +137,11 @@ int main(int argc, char** argv) {
   // Asking the extractors for their versions takes a moment; a stop meanwhile
   // cuts it short.
   selection.Probe();
-  std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
+  const ChosenExtractor chosen = selection.Current();
+  std::fprintf(stderr, "polvane-service: extractor %s, JavaScript: %s\n", DescribeExtractor(chosen).c_str(),
+               DescribeJsRuntimeOf(chosen).c_str());
+  // Started once the extractor in use is known, which tells whether the own runtime is wanted.
+  if (updatesOn) daily.Start();
   if (options->socketPath.empty()) {
     std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
   } else {

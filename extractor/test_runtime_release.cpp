@@ -64,6 +64,11 @@ void DenoMirror::SetArchive(std::string archive) {
   archive_ = std::move(archive);
 }
 
+void DenoMirror::AlsoServe(const std::string& name, std::string body) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  others_["/download/" + name] = std::move(body);
+}
+
 void DenoMirror::SetFault(Fault fault) {
   std::lock_guard<std::mutex> lock(mutex_);
   fault_ = fault;
@@ -75,6 +80,9 @@ TestHttpServer::Reply DenoMirror::Serve(const TestHttpServer::Request& request) 
   if (request.target == "/download/" + name_ + kRuntimeSumSuffix) {
     const std::string summed = fault_ == Fault::kWrongSum ? archive_ + "x" : archive_;
     return {HttpAnswer(200, "OK", "", DenoSumOf(summed, name_))};
+  }
+  if (const auto other = others_.find(request.target); other != others_.end()) {
+    return {HttpAnswer(200, "OK", "", other->second)};
   }
   if (request.target != "/download/" + name_) return {HttpAnswer(404, "Not Found", "", "no such file")};
   ++archiveRequests_;

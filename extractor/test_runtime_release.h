@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -40,6 +41,9 @@ class DenoMirror {
   int port() const { return server_.port(); }
 
   void SetArchive(std::string archive);
+  // Serves base() + `name` too, with `body`: the extractor's release files
+  // on the same mirror.
+  void AlsoServe(const std::string& name, std::string body);
   void SetFault(Fault fault);
   int ArchiveRequests() const { return archiveRequests_.load(); }
 
@@ -49,6 +53,7 @@ class DenoMirror {
   mutable std::mutex mutex_;
   std::string name_;
   std::string archive_;
+  std::map<std::string, std::string> others_;  // by target
   Fault fault_ = Fault::kNone;
   std::atomic<int> archiveRequests_{0};
   TestHttpServer server_;  // last: stops before the rest goes

@@ -19,11 +19,11 @@ std::string MissingInterpreter(const std::string& why) {
 ExtractorSelection::ExtractorSelection(Settings settings) : settings_(std::move(settings)) {}
 
 void ExtractorSelection::Probe() {
-  ProbeCandidates();
+  ProbeExtractors();
   FindRuntime();
 }
 
-void ExtractorSelection::ProbeCandidates() {
+void ExtractorSelection::ProbeExtractors() {
   std::vector<ExtractorCandidate> probed;
   if (!settings_.explicitProgram.empty()) {
     probed.push_back({settings_.explicitProgram, "--extractor", settings_.probe(settings_.explicitProgram)});

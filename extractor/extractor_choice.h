@@ -48,10 +48,12 @@ class ExtractorSelection {
 
   explicit ExtractorSelection(Settings settings);
 
-  // Asks every candidate for its version now (a few seconds at most each),
-  // names those that do not start on the log, and then FindRuntime(). Safe
-  // from any thread.
+  // ProbeExtractors(), then FindRuntime(). Safe from any thread.
   void Probe();
+
+  // Asks every candidate for its version now (a few seconds at most each)
+  // and names those that do not start on the log. Safe from any thread.
+  void ProbeExtractors();
 
   // Asks the extractor in use now which JavaScript runtime of this machine
   // it supports (see FindJsRuntime); a few seconds. Refused runtimes are
@@ -68,8 +70,6 @@ class ExtractorSelection {
   // `chosen` with the runtime's arguments, or told that none was found,
   // when its version needs one; mutex_ held.
   ChosenExtractor WithRuntime(ChosenExtractor chosen) const;
-  // Asks every candidate for its version and keeps what they said.
-  void ProbeCandidates();
 
   Settings settings_;
   std::mutex mutex_;

@@ -375,6 +375,11 @@ TEST_F(ExtractorServiceTest, WithOnlyAnUnsupportedNodeTheUpdateBringsDenoAndTheE
       << ReadAll(work_ + "out.txt");
 
   StartService({"--no-update"});
+  // The extractor is asked about runtimes while the service already answers.
+  ASSERT_TRUE(WaitFor(
+      [this] { return ReadAll(work_ + "err.txt").find("JavaScript: deno 2.9.6, own copy\n") != std::string::npos; },
+      std::chrono::seconds(60)))
+      << ReadAll(work_ + "err.txt");
   EXPECT_EQ(AnswerTitle(), "With runtime");
   const std::string analysed = ReadAll(work_ + "analysed");
   EXPECT_NE(analysed.find("--no-js-runtimes --js-runtimes deno:" + work_ + "data/polvane/runtime/deno"),

@@ -136,18 +136,23 @@ int main(int argc, char** argv) {
   stopper.detach();
   // Asking the extractors for their versions takes a moment; a stop meanwhile
   // cuts it short.
-  selection.Probe();
-  const ChosenExtractor chosen = selection.Current();
-  std::fprintf(stderr, "polvane-service: extractor %s, JavaScript: %s\n", DescribeExtractor(chosen).c_str(),
-               DescribeJsRuntimeOf(chosen).c_str());
-  // Started once the extractor in use is known, which tells whether the own runtime is wanted.
-  if (updatesOn) daily.Start();
+  selection.ProbeExtractors();
+  std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
+  // Asking the extractor which JavaScript runtime it takes runs it once or
+  // twice more: meanwhile analyses run with none given. The update starts
+  // after it, since the answer tells whether the own runtime is wanted.
+  std::thread runtimeLook([&selection, &daily, updatesOn] {
+    selection.FindRuntime();
+    std::fprintf(stderr, "polvane-service: JavaScript: %s\n", DescribeJsRuntimeOf(selection.Current()).c_str());
+    if (updatesOn) daily.Start();
+  });
   if (options->socketPath.empty()) {
     std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
   } else {
     std::fprintf(stderr, "polvane-service: listening on %s\n", options->socketPath.c_str());
   }
   const bool ran = server.Run();
+  runtimeLook.join();
   daily.Stop();
   return ran ? 0 : 1;
 }

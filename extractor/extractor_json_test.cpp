@@ -213,6 +213,12 @@ TEST(ReadExtractorJson, CookiesOfTheVideoGoToItsRequestedFormatsOnItsOwnHost) {
       {"a Cookie header of an older release is kept, the field added",
        R"({"url": "https://a.example.com/v", "http_headers": {"Cookie": "old=0"}, "cookies": "k=1; Domain=example.com"})",
        {{{"Cookie", "old=0; k=1"}}}},
+      {"as release 2026.08.19 wrote it for a page that set a host-only cookie",
+       R"({"_type": "video", "url": "http://127.0.0.1:47999/v.mp4", "protocol": "http", "format_id": "0",
+           "ext": "mp4", "vcodec": null, "acodec": null, "width": null, "height": null,
+           "cookies": "sid=abc123; Domain=127.0.0.1; Path=/",
+           "http_headers": {"User-Agent": "UA/3", "Referer": "http://127.0.0.1:47999/page"}})",
+       {{{"Referer", "http://127.0.0.1:47999/page"}, {"User-Agent", "UA/3"}, {"Cookie", "sid=abc123"}}}},
       {"a cookies field that is not text is ignored",
        R"({"url": "https://a.example.com/v", "cookies": {"k": "1"}})", {{}}},
   };

@@ -23,11 +23,11 @@ void RuntimeKeeper::Settle(const UpdateResult& result) {
   }
 }
 
+void RuntimeKeeper::NoteAsked() { askedFor_ = Identity(selection_.Current()); }
+
 void RuntimeKeeper::Look(const std::atomic<bool>& stop) {
   ChosenExtractor chosen = selection_.Current();
-  if (askedFor_.empty()) {
-    askedFor_ = Identity(chosen);
-  } else if (Identity(chosen) != askedFor_) {
+  if (Identity(chosen) != askedFor_) {
     selection_.FindRuntime();
     chosen = selection_.Current();
     askedFor_ = Identity(chosen);

@@ -22,6 +22,10 @@ class RuntimeKeeper {
   RuntimeKeeper(ExtractorSelection& selection, RuntimeStore& store, RuntimeUpdateSettings settings,
                 std::FILE* log = stderr);
 
+  // Notes that the selection has just asked the extractor in use now
+  // (ExtractorSelection::FindRuntime), so that the next look need not.
+  void NoteAsked();
+
   // One look of the daily update, after the extractor's: asks the extractor
   // again when it is not the one last asked (an update installed another);
   // then, when the own runtime is wanted and a day has passed since its last
@@ -41,5 +45,5 @@ class RuntimeKeeper {
   RuntimeStore& store_;
   RuntimeUpdateSettings settings_;
   std::FILE* log_;
-  std::string askedFor_;  // the extractor the selection last asked: program and version
+  std::string askedFor_;  // the extractor last asked, as far as known here: program and version
 };

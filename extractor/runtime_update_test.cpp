@@ -143,17 +143,18 @@ TEST_F(RuntimeUpdateTest, AnArchiveThatFailsLeavesTheRuntimeInUse) {
 
 // A stand-in extractor whose verbose header calls node 20 unsupported and
 // supports the deno it is given by path.
+constexpr char kNodeRefusingExtractor[] =
+    "#!/bin/sh\n"
+    "for a in \"$@\"; do [ \"$a\" = --version ] && { echo 2099.01.01; exit 0; }; done\n"
+    "case \"$*\" in\n"
+    "  *deno:*) echo '[debug] JS runtimes: deno-2.9.6' >&2 ;;\n"
+    "  *) echo '[debug] JS runtimes: node-20.20.2 (unsupported)' >&2 ;;\n"
+    "esac\n"
+    "echo 'yt-dlp: error: You must provide at least one URL.' >&2\n"
+    "exit 2\n";
+
 std::string WriteNodeRefusingExtractor(const TestFolder& folder) {
-  const std::string path = folder.Put(
-      "yt-dlp",
-      "#!/bin/sh\n"
-      "for a in \"$@\"; do [ \"$a\" = --version ] && { echo 2099.01.01; exit 0; }; done\n"
-      "case \"$*\" in\n"
-      "  *deno:*) echo '[debug] JS runtimes: deno-2.9.6' >&2 ;;\n"
-      "  *) echo '[debug] JS runtimes: node-20.20.2 (unsupported)' >&2 ;;\n"
-      "esac\n"
-      "echo 'yt-dlp: error: You must provide at least one URL.' >&2\n"
-      "exit 2\n");
+  const std::string path = folder.Put("yt-dlp", kNodeRefusingExtractor);
   if (path.empty() || ::chmod(path.c_str(), 0755) != 0) return std::string();
   return path;
 }
@@ -210,6 +211,42 @@ TEST_F(RuntimeUpdateTest, ASupportedRuntimeOnTheMachineIsUsedAndNoneIsFetched) {
   EXPECT_EQ(selection.Current().arguments, (std::vector<std::string>{"--no-js-runtimes", "--js-runtimes", "node"}));
   EXPECT_EQ(mirror_->ArchiveRequests(), 0);
   EXPECT_FALSE(store.Installed());
+}
+
+TEST_F(RuntimeUpdateTest, AnExtractorUpdateThatBringsOneTakingRuntimesBringsDenoToo) {
+  TestFolder programs("runtime-extractor");
+  // The system's extractor knows no runtimes, as Debian 12's does not.
+  const std::string system = programs.Put(
+      "yt-dlp",
+      "#!/bin/sh\n"
+      "for a in \"$@\"; do [ \"$a\" = --version ] && { echo 2023.03.04; exit 0; }; done\n"
+      "echo 'yt-dlp: error: no such option: --no-js-runtimes' >&2\n"
+      "exit 2\n");
+  ASSERT_EQ(::chmod(system.c_str(), 0755), 0);
+  TestFolder extractors("runtime-own-extractor");
+  ExtractorStore extractorStore(extractors.path());
+  RuntimeStore store(folder_.path());
+  ExtractorSelection::Settings choice;
+  choice.store = &extractorStore;
+  choice.systemProgram = system;
+  choice.log = nullptr;
+  choice.ownRuntime = store.link();
+  ExtractorSelection selection(choice);
+  selection.Probe();
+  RuntimeKeeper keeper(selection, store, settings_, nullptr);
+  keeper.NoteAsked();
+  std::atomic<bool> stop{false};
+  keeper.Look(stop);
+  EXPECT_TRUE(selection.Current().arguments.empty());
+  EXPECT_EQ(mirror_->ArchiveRequests(), 0);
+
+  // The daily update installs a release that takes runtimes and refuses node 20.
+  ASSERT_EQ(extractorStore.Install(kNodeRefusingExtractor).status, InstallStatus::kInstalled);
+  keeper.Look(stop);
+  const ChosenExtractor chosen = selection.Current();
+  EXPECT_EQ(chosen.version, "2099.01.01");
+  EXPECT_EQ(chosen.arguments, (std::vector<std::string>{"--no-js-runtimes", "--js-runtimes", "deno:" + store.link()}));
+  EXPECT_EQ(mirror_->ArchiveRequests(), 1);
 }
 
 }  // namespace

@@ -141,8 +141,9 @@ int main(int argc, char** argv) {
   // Asking the extractor which JavaScript runtime it takes runs it once or
   // twice more: meanwhile analyses run with none given. The update starts
   // after it, since the answer tells whether the own runtime is wanted.
-  std::thread runtimeLook([&selection, &daily, updatesOn] {
+  std::thread runtimeLook([&selection, &daily, &runtimeKeeper, updatesOn] {
     selection.FindRuntime();
+    runtimeKeeper.NoteAsked();
     std::fprintf(stderr, "polvane-service: JavaScript: %s\n", DescribeJsRuntimeOf(selection.Current()).c_str());
     if (updatesOn) daily.Start();
   });

@@ -71,6 +71,10 @@ void ExtractorSelection::FindRuntime() {
   // The own copy is asked about only once there is one.
   const std::string own = FileExists(settings_.ownRuntime) ? settings_.ownRuntime : std::string();
   const JsRuntimeChoice choice = FindJsRuntime(program, own, settings_.askRuntimes);
+  if (settings_.log != nullptr && !choice.answered) {
+    std::fprintf(settings_.log, "polvane-service: the extractor %s could not be asked which JavaScript runtime it takes\n",
+                 program.c_str());
+  }
   if (settings_.log != nullptr && !choice.runtime) {
     for (const std::string& refused : choice.unsupported) {
       std::fprintf(settings_.log, "polvane-service: the extractor does not support the JavaScript runtime %s\n",
@@ -79,6 +83,11 @@ void ExtractorSelection::FindRuntime() {
   }
   std::lock_guard<std::mutex> lock(mutex_);
   runtime_ = choice;
+}
+
+bool ExtractorSelection::RuntimeAnswered() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return runtime_.answered;
 }
 
 ChosenExtractor ExtractorSelection::WithRuntime(ChosenExtractor chosen) const {

@@ -60,6 +60,9 @@ class ExtractorSelection {
   // named on the log. Safe from any thread.
   void FindRuntime();
 
+  // True when the last FindRuntime() got an answer from the extractor.
+  bool RuntimeAnswered();
+
   // The extractor to run now. Cheap: the own copy's link is read again and a
   // copy installed since the last look counts with the version it was
   // installed with. Before the first Probe(), the system program or the

@@ -4,7 +4,9 @@
 
 namespace {
 
-constexpr int kAskTimeLimitMs = 30000;
+// A release's verbose start loads every site's code: on a busy machine that
+// takes a while, and nobody waits for the answer but --version.
+constexpr int kAskTimeLimitMs = 120000;
 constexpr std::string_view kLineMark = "JS runtimes:";
 constexpr std::string_view kUnsupportedMark = " (unsupported)";
 constexpr std::string_view kUnknownMark = " (unknown)";
@@ -92,6 +94,7 @@ JsRuntimeChoice FindJsRuntime(const std::string& extractor, const std::string& o
   const std::optional<std::string> said =
       ask(JsRuntimeQuestion(extractor, std::vector<std::string>(std::begin(kRuntimeNames), std::end(kRuntimeNames))));
   if (!said) return choice;
+  choice.answered = true;
   const std::optional<std::vector<ListedJsRuntime>> listed = ReadJsRuntimesLine(*said);
   if (!listed) return choice;
   choice.known = true;

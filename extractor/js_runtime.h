@@ -32,6 +32,7 @@ struct ListedJsRuntime {
 std::optional<std::vector<ListedJsRuntime>> ReadJsRuntimesLine(std::string_view output);
 
 struct JsRuntimeChoice {
+  bool answered = false;               // the extractor could be asked at all
   bool known = false;                  // the extractor takes a JavaScript runtime at all
   std::optional<JsRuntime> runtime;    // the one to give it; nothing when none it supports is there
   std::vector<std::string> unsupported;  // "node 20.20.2": found, refused by the extractor
@@ -58,5 +59,5 @@ std::vector<std::string> JsRuntimeArguments(const JsRuntime& runtime);
 // "deno 2.9.6, own copy", "node 22.1.0" (found on PATH): what --version says.
 std::string DescribeJsRuntime(const JsRuntime& runtime);
 
-// The CommandAsker that runs the program (at most 30 seconds).
+// The CommandAsker that runs the program (at most two minutes).
 std::optional<std::string> AskCommand(const std::vector<std::string>& command);

@@ -27,7 +27,8 @@ void RuntimeKeeper::NoteAsked() { askedFor_ = Identity(selection_.Current()); }
 
 void RuntimeKeeper::Look(const std::atomic<bool>& stop) {
   ChosenExtractor chosen = selection_.Current();
-  if (Identity(chosen) != askedFor_) {
+  // Asked again too when the last question went unanswered (a busy machine).
+  if (Identity(chosen) != askedFor_ || !selection_.RuntimeAnswered()) {
     selection_.FindRuntime();
     chosen = selection_.Current();
     askedFor_ = Identity(chosen);

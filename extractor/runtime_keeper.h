@@ -27,7 +27,8 @@ class RuntimeKeeper {
   void NoteAsked();
 
   // One look of the daily update, after the extractor's: asks the extractor
-  // again when it is not the one last asked (an update installed another);
+  // again when it is not the one last asked (an update installed another)
+  // or the last question went unanswered;
   // then, when the own runtime is wanted and a day has passed since its last
   // update (or there was none), updates it, and asks the extractor again
   // when a new one was installed. Breaks off when `stop` becomes true.

@@ -157,6 +157,8 @@ InstallResult RuntimeStore::Install(std::string_view archive, const std::string&
     result.why = ErrnoText("cannot make a new folder in " + folder_);
     return result;
   }
+  // Readable by all, as the extractor's own copies are.
+  ::chmod(pattern.c_str(), 0755);
   const Path temporary = pattern + "/";
   const ZipUnpack unpacked = UnpackZipMember(archive, std::string(kRuntimeName), temporary + std::string(kRuntimeName),
                                              kMaxProgramBytes);

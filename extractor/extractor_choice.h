@@ -43,7 +43,7 @@ class ExtractorSelection {
     ExtractorProber probe = ProbeExtractor;
     std::FILE* log = stderr;  // where skipped candidates are named; null for nowhere
     CommandAsker askRuntimes = AskCommand;  // empty: no runtime is looked for (none is called missing)
-    std::string ownRuntime;                 // the service's own deno (a path, perhaps absent); empty for none
+    std::string ownRuntime;  // the service's own deno (a path, asked about once it exists); empty for none
   };
 
   explicit ExtractorSelection(Settings settings);
@@ -56,8 +56,9 @@ class ExtractorSelection {
   void ProbeExtractors();
 
   // Asks the extractor in use now which JavaScript runtime of this machine
-  // it supports (see FindJsRuntime); a few seconds. Refused runtimes are
-  // named on the log. Safe from any thread.
+  // it supports (see FindJsRuntime): one or two runs of it, seconds, on a
+  // busy machine up to two minutes each. Refused runtimes, and a question
+  // that went unanswered, are named on the log. Safe from any thread.
   void FindRuntime();
 
   // True when the last FindRuntime() got an answer from the extractor.

@@ -125,6 +125,7 @@ TEST(JsRuntime, ANodeTheExtractorCallsUnsupportedIsNeverPassed) {
     ASSERT_FALSE(extractor.empty());
     ExtractorSelection::Settings settings;
     settings.explicitProgram = extractor;
+    settings.systemProgram = folder.In("no-system-yt-dlp");
     settings.log = nullptr;
     ExtractorSelection selection(settings);
     selection.Probe();

@@ -66,6 +66,11 @@ void DailyUpdate::Run() {
       if (result.status == UpdateStatus::kUpdated && updated_) updated_();
       lock.lock();
     }
+    if (also_ && !stop_) {
+      lock.unlock();
+      also_(stop_);
+      lock.lock();
+    }
     wake_.wait_for(lock, kLookEvery, [this] { return stop_.load(); });
   }
 }

@@ -34,6 +34,10 @@ class DailyUpdate {
   // Stop()s.
   ~DailyUpdate();
 
+  // Also runs `look` (may be empty) at every look, after the extractor's
+  // update when one was due; call it before Start().
+  void AlsoLook(std::function<void(const std::atomic<bool>& stop)> look) { also_ = std::move(look); }
+
   // Starts the thread; the first look is at once.
   void Start();
   // Tells an update under way to break off, and the thread to end, without
@@ -52,6 +56,7 @@ class DailyUpdate {
   UpdateSettings settings_;
   std::FILE* log_;
   std::function<void()> updated_;
+  std::function<void(const std::atomic<bool>& stop)> also_;
   std::atomic<bool> stop_{false};
   std::atomic<int> started_{0};
   std::mutex mutex_;

@@ -19,6 +19,11 @@ std::string MissingInterpreter(const std::string& why) {
 ExtractorSelection::ExtractorSelection(Settings settings) : settings_(std::move(settings)) {}
 
 void ExtractorSelection::Probe() {
+  ProbeExtractors();
+  FindRuntime();
+}
+
+void ExtractorSelection::ProbeExtractors() {
   std::vector<ExtractorCandidate> probed;
   if (!settings_.explicitProgram.empty()) {
     probed.push_back({settings_.explicitProgram, "--extractor", settings_.probe(settings_.explicitProgram)});
@@ -46,11 +51,7 @@ void ExtractorSelection::Probe() {
                    candidate.program.c_str(), candidate.origin.c_str(), candidate.probe.why.c_str());
     }
   }
-  std::optional<JsRuntime> runtime;
-  if (settings_.askRuntime) runtime = FindJsRuntime(settings_.askRuntime);
   std::lock_guard<std::mutex> lock(mutex_);
-  runtimeLooked_ = static_cast<bool>(settings_.askRuntime);
-  runtime_ = runtime;
   explicit_.reset();
   own_.reset();
   system_.reset();
@@ -67,12 +68,37 @@ void ExtractorSelection::Probe() {
   missing_ = missing;
 }
 
+void ExtractorSelection::FindRuntime() {
+  if (!settings_.askRuntimes) return;
+  const std::string program = Current().program;
+  // The own copy is asked about only once there is one.
+  const std::string own = FileExists(settings_.ownRuntime) ? settings_.ownRuntime : std::string();
+  const JsRuntimeChoice choice = FindJsRuntime(program, own, settings_.askRuntimes);
+  if (settings_.log != nullptr && !choice.answered) {
+    std::fprintf(settings_.log, "polvane-service: the extractor %s could not be asked which JavaScript runtime it takes\n",
+                 program.c_str());
+  }
+  if (settings_.log != nullptr && !choice.runtime) {
+    for (const std::string& refused : choice.unsupported) {
+      std::fprintf(settings_.log, "polvane-service: the extractor does not support the JavaScript runtime %s\n",
+                   refused.c_str());
+    }
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  runtime_ = choice;
+}
+
+bool ExtractorSelection::RuntimeAnswered() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return runtime_.answered;
+}
+
 ChosenExtractor ExtractorSelection::WithRuntime(ChosenExtractor chosen) const {
-  if (!NeedsJsRuntime(chosen.version)) return chosen;
-  if (runtime_) {
-    chosen.arguments = JsRuntimeArguments(*runtime_);
+  if (runtime_.runtime) {
+    chosen.arguments = JsRuntimeArguments(*runtime_.runtime);
+    chosen.jsRuntime = runtime_.runtime;
   } else {
-    chosen.noJsRuntime = runtimeLooked_;
+    chosen.noJsRuntime = runtime_.known;
   }
   return chosen;
 }
@@ -82,8 +108,8 @@ ChosenExtractor ExtractorSelection::Current() {
   if (settings_.store != nullptr && settings_.explicitProgram.empty()) installed = settings_.store->Installed();
   std::lock_guard<std::mutex> lock(mutex_);
   if (!settings_.explicitProgram.empty()) {
-    if (!explicit_) return {settings_.explicitProgram, "--extractor", std::string(), std::string(), {}, false};
-    return WithRuntime({explicit_->program, explicit_->origin, explicit_->probe.version, missing_, {}, false});
+    if (!explicit_) return {settings_.explicitProgram, "--extractor", std::string(), std::string(), {}, false, {}};
+    return WithRuntime({explicit_->program, explicit_->origin, explicit_->probe.version, missing_, {}, false, {}});
   }
   const Path file = installed ? installed->file : Path();
   if (file != ownFile_) {
@@ -101,7 +127,7 @@ ChosenExtractor ExtractorSelection::Current() {
   if (own_) candidates.push_back(*own_);
   if (system_) candidates.push_back(*system_);
   const std::optional<std::size_t> newest = NewestStarted(candidates);
-  if (!newest) return {settings_.systemProgram, "system", std::string(), missing_, {}, false};
+  if (!newest) return {settings_.systemProgram, "system", std::string(), missing_, {}, false, {}};
   const ExtractorCandidate& chosen = candidates[*newest];
-  return WithRuntime({chosen.program, chosen.origin, chosen.probe.version, missing_, {}, false});
+  return WithRuntime({chosen.program, chosen.origin, chosen.probe.version, missing_, {}, false, {}});
 }

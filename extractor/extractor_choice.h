@@ -30,7 +30,8 @@ struct ChosenExtractor {
   std::string version;  // empty when it did not start
   std::string missing;  // what this machine lacks to start a candidate ("python3"), or empty
   std::vector<std::string> arguments;  // to add for it: the JavaScript runtime to use
-  bool noJsRuntime = false;            // it needs a JavaScript runtime and none was found
+  bool noJsRuntime = false;            // it takes a JavaScript runtime and none it supports was found
+  std::optional<JsRuntime> jsRuntime;  // the runtime it is given, when one is
 };
 
 class ExtractorSelection {
@@ -41,15 +42,27 @@ class ExtractorSelection {
     std::string systemProgram = "yt-dlp";
     ExtractorProber probe = ProbeExtractor;
     std::FILE* log = stderr;  // where skipped candidates are named; null for nowhere
-    VersionAsker askRuntime = AskProgram;  // empty: no runtime is looked for (none is called missing)
+    CommandAsker askRuntimes = AskCommand;  // empty: no runtime is looked for (none is called missing)
+    std::string ownRuntime;  // the service's own deno (a path, asked about once it exists); empty for none
   };
 
   explicit ExtractorSelection(Settings settings);
 
-  // Asks every candidate for its version now (a few seconds at most each),
-  // names those that do not start on the log, and looks for a JavaScript
-  // runtime. Safe from any thread.
+  // ProbeExtractors(), then FindRuntime(). Safe from any thread.
   void Probe();
+
+  // Asks every candidate for its version now (a few seconds at most each)
+  // and names those that do not start on the log. Safe from any thread.
+  void ProbeExtractors();
+
+  // Asks the extractor in use now which JavaScript runtime of this machine
+  // it supports (see FindJsRuntime): one or two runs of it, seconds, on a
+  // busy machine up to two minutes each. Refused runtimes, and a question
+  // that went unanswered, are named on the log. Safe from any thread.
+  void FindRuntime();
+
+  // True when the last FindRuntime() got an answer from the extractor.
+  bool RuntimeAnswered();
 
   // The extractor to run now. Cheap: the own copy's link is read again and a
   // copy installed since the last look counts with the version it was
@@ -70,8 +83,7 @@ class ExtractorSelection {
   std::optional<ExtractorCandidate> own_;
   Path ownFile_;  // the file the own copy's link named when last looked at
   std::string missing_;
-  bool runtimeLooked_ = false;
-  std::optional<JsRuntime> runtime_;
+  JsRuntimeChoice runtime_;
 };
 
 // "python3" when the message of a program that did not start says that the

@@ -126,7 +126,7 @@ TEST_F(ExtractorSelectionTest, ChoosesByTheRules) {
     settings.store = &store;
     settings.probe = prober;
     settings.log = log_;
-    settings.askRuntime = {};
+    settings.askRuntimes = {};
     ExtractorSelection selection(settings);
     selection.Probe();
     const ChosenExtractor chosen = selection.Current();
@@ -149,7 +149,7 @@ TEST_F(ExtractorSelectionTest, TakesACopyInstalledMeanwhileWithoutAskingIt) {
     return prober(program);
   };
   settings.log = log_;
-  settings.askRuntime = {};
+  settings.askRuntimes = {};
   ExtractorSelection selection(settings);
   selection.Probe();
   EXPECT_EQ(selection.Current().version, "2023.03.04");
@@ -185,7 +185,7 @@ TEST_F(ExtractorSelectionTest, ARunKeepsItsCopyWhileAnUpdateMovesTheLink) {
   settings.store = &store;
   settings.probe = TableProber{};
   settings.log = log_;
-  settings.askRuntime = {};
+  settings.askRuntimes = {};
   ExtractorSelection selection(settings);
   const ChosenExtractor chosen = selection.Current();
   ASSERT_EQ(chosen.origin, "own copy");
@@ -204,36 +204,39 @@ TEST_F(ExtractorSelectionTest, ARunKeepsItsCopyWhileAnUpdateMovesTheLink) {
   EXPECT_EQ(selection.Current().program, folder_ + "yt-dlp-2099.02.02");
 }
 
-TEST_F(ExtractorSelectionTest, AReleaseThatNeedsAJavaScriptRuntimeIsToldWhichOrThatNoneIsThere) {
+TEST_F(ExtractorSelectionTest, TheExtractorIsGivenOnlyARuntimeItSaysItSupports) {
   const struct {
     const char* name;
-    std::string version;
-    std::optional<std::string> nodeSays;  // nothing: no node at all
+    std::optional<std::string> header;  // what -v prints; nothing: it could not be asked
     std::vector<std::string> arguments;
     bool noJsRuntime;
   } cases[] = {
-      {"node 20 is used", "2099.01.01", "v20.20.2\n", {"--js-runtimes", "node"}, false},
-      {"node 18 does not count", "2099.01.01", "v18.20.4\n", {}, true},
-      {"none at all", "2099.01.01", std::nullopt, {}, true},
-      {"an older release needs none", "2023.03.04", std::nullopt, {}, false},
+      {"a supported node is used as it is", "[debug] JS runtimes: node-22.3.0\n",
+       {"--no-js-runtimes", "--js-runtimes", "node"}, false},
+      {"node 20, called unsupported, is not passed", "[debug] JS runtimes: node-20.20.2 (unsupported)\n", {}, true},
+      {"none at all", "[debug] JS runtimes: none\n", {}, true},
+      {"a release that knows no runtimes gets none and misses none",
+       "[debug] Command-line config: ['-v', '--no-js-runtimes']\n\nyt-dlp: error: no such option: --no-js-runtimes\n",
+       {}, false},
+      {"an extractor that could not be asked", std::nullopt, {}, false},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     TableProber prober;
-    prober.answers["yt-dlp"] = Started(row.version);
+    prober.answers["yt-dlp"] = Started("2099.01.01");
     ExtractorSelection::Settings settings;
     settings.probe = prober;
     settings.log = log_;
-    settings.askRuntime = [&row](const std::vector<std::string>& command) -> std::optional<std::string> {
-      if (command[0] == "node") return row.nodeSays;
-      return std::nullopt;
+    settings.askRuntimes = [&row](const std::vector<std::string>& command) -> std::optional<std::string> {
+      EXPECT_EQ(command[0], "yt-dlp");
+      return row.header;
     };
     ExtractorSelection selection(settings);
     selection.Probe();
     const ChosenExtractor chosen = selection.Current();
-    EXPECT_EQ(chosen.version, row.version);
     EXPECT_EQ(chosen.arguments, row.arguments);
     EXPECT_EQ(chosen.noJsRuntime, row.noJsRuntime);
+    EXPECT_EQ(chosen.jsRuntime.has_value(), !row.arguments.empty());
   }
 }
 

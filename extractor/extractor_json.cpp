@@ -1,6 +1,11 @@
 #include "extractor/extractor_json.h"
 
+#include <ctime>
+
 #include <nlohmann/json.hpp>
+
+#include "extractor/format_cookies.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -23,7 +28,41 @@ std::string FragmentAddress(const Json& fragment, const std::string& base) {
   return path.empty() ? std::string() : base + path;
 }
 
-void AddFormat(const Json& format, const Json& fallbackHeaders, int video, std::vector<MediaItem>& items) {
+int IntOf(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number()) return 0;
+  const double number = found->get<double>();
+  return number >= 0 && number < 1e6 ? static_cast<int>(number) : 0;
+}
+
+// The format's "cookies" as its Cookie line, added to the one its headers
+// may already have. A format without the field takes the video's, whose
+// cookies without a Domain belong to the video's own address.
+void AddCookieLine(const Json& format, const Json& entry, MediaItem& item) {
+  std::string field = StringOf(format, "cookies");
+  std::string ownHost = CookieHostOf(item.url);
+  if (field.empty() && &format != &entry) {
+    field = StringOf(entry, "cookies");
+    ownHost = CookieHostOf(StringOf(entry, "url"));
+  }
+  if (field.empty()) return;
+  std::vector<std::string> addresses;
+  if (!item.url.empty()) addresses.push_back(item.url);
+  addresses.insert(addresses.end(), item.fragments.begin(), item.fragments.end());
+  const std::string line =
+      CookieLineFor(ReadFormatCookies(field), addresses, ownHost, static_cast<long long>(std::time(nullptr)));
+  if (line.empty()) return;
+  for (HeaderField& header : item.headers) {
+    if (AsciiLowerText(header.name) == "cookie") {
+      header.value += "; " + line;
+      return;
+    }
+  }
+  item.headers.push_back(HeaderField{"Cookie", line});
+}
+
+void AddFormat(const Json& format, const Json& entry, const Json& fallbackHeaders, int video,
+               std::vector<MediaItem>& items) {
   MediaItem item;
   item.url = StringOf(format, "url");
   item.protocol = StringOf(format, "protocol");
@@ -31,6 +70,9 @@ void AddFormat(const Json& format, const Json& fallbackHeaders, int video, std::
   item.formatId = StringOf(format, "format_id");
   item.vcodec = StringOf(format, "vcodec");
   item.acodec = StringOf(format, "acodec");
+  item.ext = StringOf(format, "ext");
+  item.width = IntOf(format, "width");
+  item.height = IntOf(format, "height");
   item.video = video;
   const auto headers = format.find("http_headers");
   const Json& headerObject = headers != format.end() && headers->is_object() ? *headers : fallbackHeaders;
@@ -47,6 +89,7 @@ void AddFormat(const Json& format, const Json& fallbackHeaders, int video, std::
       if (!address.empty()) item.fragments.push_back(std::move(address));
     }
   }
+  AddCookieLine(format, entry, item);
   if (!item.url.empty() || !item.fragments.empty()) items.push_back(std::move(item));
 }
 
@@ -63,10 +106,10 @@ void AddEntry(const Json& entry, int depth, int& videos, std::vector<MediaItem>&
   const Json& entryHeaders = headers != entry.end() ? *headers : noHeaders;
   const auto requested = entry.find("requested_formats");
   if (requested != entry.end() && requested->is_array() && !requested->empty()) {
-    for (const Json& format : *requested) AddFormat(format, entryHeaders, video, items);
+    for (const Json& format : *requested) AddFormat(format, entry, entryHeaders, video, items);
     return;
   }
-  AddFormat(entry, noHeaders, video, items);
+  AddFormat(entry, entry, noHeaders, video, items);
 }
 
 }  // namespace

@@ -288,6 +288,7 @@ RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimit
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   result.lastErrorLine = LastLine(errors);
+  result.errorText = std::move(errors);
   if (killed) return result;
   if (WIFEXITED(status)) {
     result.status = RunStatus::kExited;

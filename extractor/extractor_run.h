@@ -27,6 +27,7 @@ struct RunResult {
   int error = 0;               // errno when not started
   std::string output;          // standard output (cut at the limit)
   std::string lastErrorLine;   // the last non-blank line of standard error
+  std::string errorText;       // standard error, its last 64 KiB at least when longer
 };
 
 // Starts `arguments[0]` (searched on PATH when it has no "/") with the

@@ -26,6 +26,7 @@
 #include "fetch/worker_threads.h"
 #include "extractor/extractor_store.h"
 #include "extractor/test_release.h"
+#include "extractor/test_runtime_release.h"
 #include "testing/wait_for.h"
 #include "text/gbk_literal.h"
 
@@ -97,6 +98,21 @@ class ExtractorServiceTest : public testing::Test {
                         << (title.empty() ? std::string("echo 'ERROR: boom' >&2; exit 1\n")
                                           : "echo '{\"title\": \"" + title +
                                                 "\", \"url\": \"http://127.0.0.1:9/v.mp4\"}'\n");
+    ::chmod(path.c_str(), 0755);
+  }
+
+  // A stand-in system extractor that takes JavaScript runtimes: its verbose
+  // header calls node 20 unsupported and supports the deno given by path.
+  void SetRuntimeAwareSystemExtractor(const std::string& version) {
+    const std::string path = work_ + "bin/yt-dlp";
+    std::ofstream(path) << "#!/bin/sh\n"
+                        << "for a in \"$@\"; do [ \"$a\" = --version ] && { echo " << version << "; exit 0; }; done\n"
+                        << "case \"$*\" in\n"
+                        << "  *' -v '*deno:*) echo '[debug] JS runtimes: deno-2.9.6' >&2; exit 2 ;;\n"
+                        << "  *' -v '*) echo '[debug] JS runtimes: node-20.20.2 (unsupported)' >&2; exit 2 ;;\n"
+                        << "esac\n"
+                        << "echo \"$*\" > '" << work_ << "analysed'\n"
+                        << "echo '{\"title\": \"With runtime\", \"url\": \"http://127.0.0.1:9/v.mp4\"}'\n";
     ::chmod(path.c_str(), 0755);
   }
 
@@ -334,6 +350,42 @@ TEST_F(ExtractorServiceTest, AnAnalysisDuringAnUpdateUsesTheCopyThatIsThere) {
                       std::chrono::seconds(60)))
       << ReadAll(work_ + "err.txt");
   EXPECT_EQ(AnswerTitle("https://video.example/watch?v=2"), "Fresh extractor");
+}
+
+TEST_F(ExtractorServiceTest, WithOnlyAnUnsupportedNodeTheUpdateBringsDenoAndTheExtractorGetsIt) {
+  SetRuntimeAwareSystemExtractor("2099.06.01");
+  DenoMirror both(MakeFakeDenoArchive({}));
+  ASSERT_NE(both.port(), 0);
+  // One mirror holds the extractor's release files and deno's.
+  both.AlsoServe("yt-dlp", *fresh_);
+  both.AlsoServe("SHA2-256SUMS", SumsOf(*fresh_));
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_NE(ReadAll(work_ + "out.txt").find("JavaScript: none the extractor supports\n"), std::string::npos)
+      << ReadAll(work_ + "out.txt");
+
+  EXPECT_EQ(Run({"--update-extractor", "--update-source", both.base()}), 0) << ReadAll(work_ + "err.txt");
+  const std::string out = ReadAll(work_ + "out.txt");
+  // The system's extractor stays the newer one; the own deno is what it gets.
+  EXPECT_NE(out.find("new: 2099.06.01 " + work_ + "bin/yt-dlp (system)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("runtime: deno 2.9.6, own copy\nruntime-result: updated\n"), std::string::npos) << out;
+  EXPECT_EQ(both.ArchiveRequests(), 1);
+
+  EXPECT_EQ(Run({"--version"}), 0);
+  EXPECT_NE(ReadAll(work_ + "out.txt").find("JavaScript: deno 2.9.6, own copy\n"), std::string::npos)
+      << ReadAll(work_ + "out.txt");
+
+  StartService({"--no-update"});
+  // The extractor is asked about runtimes while the service already answers.
+  ASSERT_TRUE(WaitFor(
+      [this] { return ReadAll(work_ + "err.txt").find("JavaScript: deno 2.9.6, own copy\n") != std::string::npos; },
+      std::chrono::seconds(60)))
+      << ReadAll(work_ + "err.txt");
+  EXPECT_EQ(AnswerTitle(), "With runtime");
+  const std::string analysed = ReadAll(work_ + "analysed");
+  EXPECT_NE(analysed.find("--no-js-runtimes --js-runtimes deno:" + work_ + "data/polvane/runtime/deno"),
+            std::string::npos)
+      << analysed;
+  EXPECT_EQ(analysed.find("node"), std::string::npos) << analysed;
 }
 
 }  // namespace

@@ -44,19 +44,6 @@ bool SyncDirectory(const Path& folder) {
   return synced;
 }
 
-// Why the entry at `path` (a link not followed) may not hold what this
-// program runs: another user owns it, or, with `checkMode`, its group or
-// others may write it (a link's own mode means nothing); empty when it may.
-std::string Untrusted(const Path& path, bool checkMode) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return ErrnoText("cannot look at " + path);
-  if (status.st_uid != ::geteuid()) {
-    return path + " belongs to another user (uid " + std::to_string(status.st_uid) + ")";
-  }
-  if (checkMode && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path + " may be written by other users";
-  return std::string();
-}
-
 Path WithoutSlash(const Path& folder) {
   return folder.size() > 1 && folder.back() == '/' ? folder.substr(0, folder.size() - 1) : folder;
 }
@@ -71,6 +58,17 @@ std::vector<std::string> Names(const Path& folder) {
 }
 
 }  // namespace
+
+std::string UntrustedEntry(const Path& path, bool checkMode) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return ErrnoText("cannot look at " + path);
+  if (status.st_uid != ::geteuid()) {
+    return path + " belongs to another user (uid " + std::to_string(status.st_uid) + ")";
+  }
+  if (checkMode && (status.st_mode & (S_IWGRP | S_IWOTH)) != 0) return path + " may be written by other users";
+  return std::string();
+}
+
 
 Path OwnExtractorFolder() {
   const char* state = std::getenv("STATE_DIRECTORY");
@@ -98,9 +96,9 @@ std::optional<InstalledExtractor> ExtractorStore::Installed(std::string* why) co
   const std::string version = VersionOfName(name);
   if (version.empty() || name.find('/') != std::string::npos || !FileExists(folder_ + name)) return std::nullopt;
   struct stat file {};
-  std::string untrusted = Untrusted(WithoutSlash(folder_), true);
-  if (untrusted.empty()) untrusted = Untrusted(link, false);
-  if (untrusted.empty()) untrusted = Untrusted(folder_ + name, true);
+  std::string untrusted = UntrustedEntry(WithoutSlash(folder_), true);
+  if (untrusted.empty()) untrusted = UntrustedEntry(link, false);
+  if (untrusted.empty()) untrusted = UntrustedEntry(folder_ + name, true);
   if (untrusted.empty() && (::lstat((folder_ + name).c_str(), &file) != 0 || !S_ISREG(file.st_mode))) {
     untrusted = folder_ + name + " is not a plain file";
   }
@@ -149,7 +147,7 @@ InstallResult ExtractorStore::Install(std::string_view release, const std::atomi
     result.why = ErrnoText("cannot make " + folder_);
     return result;
   }
-  if (std::string untrusted = Untrusted(WithoutSlash(folder_), true); !untrusted.empty()) {
+  if (std::string untrusted = UntrustedEntry(WithoutSlash(folder_), true); !untrusted.empty()) {
     result.why = untrusted + "; the folder is not used";
     return result;
   }

@@ -18,6 +18,11 @@
 // The release file's name, and the link's.
 inline constexpr std::string_view kExtractorName = "yt-dlp";
 
+// Why the entry at `path` (a link not followed) may not hold what this
+// program runs: another user owns it, or, with `checkMode`, its group or
+// others may write it (a link's own mode means nothing); empty when it may.
+std::string UntrustedEntry(const Path& path, bool checkMode);
+
 // The folder of the own copy, ending in "/", not created here: the system
 // service's state folder + "extractor/" when STATE_DIRECTORY is set (its
 // first entry), else UserDataDirectory("extractor"). Empty when the user has

@@ -1,94 +1,141 @@
 #include "extractor/js_runtime.h"
 
 #include "extractor/extractor_run.h"
-#include "extractor/extractor_version.h"
 
 namespace {
 
-constexpr int kAskTimeLimitMs = 10000;
+// A release's verbose start loads every site's code: on a busy machine that
+// takes a while, and nobody waits for the answer but --version.
+constexpr int kAskTimeLimitMs = 120000;
+constexpr std::string_view kLineMark = "JS runtimes:";
+constexpr std::string_view kUnsupportedMark = " (unsupported)";
+constexpr std::string_view kUnknownMark = " (unknown)";
 
-// The numbers of a version such as "2.1.4", "v20.11.0" or "2024-01-13"
-// (leading "v" dropped, "-" read as "."), cut at the first character that
-// is neither a digit nor a separator.
-std::string Normalized(std::string_view text) {
-  if (!text.empty() && text.front() == 'v') text.remove_prefix(1);
-  std::string version;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      version.push_back(c);
-    } else if (c == '.' || c == '-') {
-      version.push_back('.');
-    } else {
-      break;
+// The runtimes the service asks about, in the extractor's order.
+const char* const kRuntimeNames[] = {"deno", "node", "quickjs", "bun"};
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+bool EndsWith(std::string_view text, std::string_view end) {
+  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// "node-20.20.2 (unsupported)", "quickjs-ng-0.10.1", "deno (unknown)".
+ListedJsRuntime ReadEntry(std::string_view entry) {
+  ListedJsRuntime runtime;
+  runtime.supported = true;
+  if (EndsWith(entry, kUnsupportedMark)) {
+    entry.remove_suffix(kUnsupportedMark.size());
+    runtime.supported = false;
+  }
+  if (EndsWith(entry, kUnknownMark)) {
+    entry.remove_suffix(kUnknownMark.size());
+    runtime.supported = false;
+  }
+  entry = Trimmed(entry);
+  // The longer name first: QuickJS-ng is listed as "quickjs-ng-VERSION".
+  for (std::string_view name : {"quickjs-ng", "quickjs", "deno", "node", "bun"}) {
+    if (entry == name) {
+      runtime.name = name == "quickjs-ng" ? "quickjs" : std::string(name);
+      return runtime;
+    }
+    if (entry.size() > name.size() && entry.substr(0, name.size()) == name && entry[name.size()] == '-') {
+      runtime.name = name == "quickjs-ng" ? "quickjs" : std::string(name);
+      runtime.version = std::string(entry.substr(name.size() + 1));
+      return runtime;
     }
   }
-  while (!version.empty() && version.back() == '.') version.pop_back();
-  return version;
-}
-
-// The word after `marker` in `output`, or empty.
-std::string_view WordAfter(std::string_view output, std::string_view marker) {
-  const std::size_t at = output.find(marker);
-  if (at == std::string_view::npos) return {};
-  std::string_view rest = output.substr(at + marker.size());
-  return rest.substr(0, rest.find_first_of(" \t\r\n"));
-}
-
-std::optional<JsRuntime> Supported(std::string_view name, std::string_view program, std::string_view word,
-                                   std::string_view lowest) {
-  const std::string version = Normalized(word);
-  if (version.empty() || CompareVersions(version, lowest) < 0) return std::nullopt;
-  return JsRuntime{std::string(name), std::string(program), std::string(word)};
+  runtime.name = std::string(entry.substr(0, entry.find('-')));
+  if (runtime.name.size() < entry.size()) runtime.version = std::string(entry.substr(runtime.name.size() + 1));
+  return runtime;
 }
 
 }  // namespace
 
-std::optional<JsRuntime> ReadJsRuntime(std::string_view name, std::string_view output) {
-  if (name == "deno") return Supported(name, "deno", WordAfter(output, "deno "), "2.0.0");
-  if (name == "node") return Supported(name, "node", output.substr(0, output.find_first_of(" \r\n")), "20.0.0");
-  if (name == "bun") return Supported(name, "bun", output.substr(0, output.find_first_of(" \r\n")), "1.0.31");
-  if (name == "quickjs") {
-    if (output.find("QuickJS-ng") != std::string_view::npos) {
-      return Supported(name, "qjs", WordAfter(output, "version "), "0.0.1");
-    }
-    return Supported(name, "qjs", WordAfter(output, "QuickJS version "), "2023.12.9");
+std::optional<std::vector<ListedJsRuntime>> ReadJsRuntimesLine(std::string_view output) {
+  std::size_t at = output.find(kLineMark);
+  // Only a line of the header counts: "[debug] JS runtimes: ..." or the mark at a line's start.
+  while (at != std::string_view::npos) {
+    const std::size_t lineStart = output.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::string_view before = output.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1,
+                                                  at - (lineStart == std::string_view::npos ? 0 : lineStart + 1));
+    if (Trimmed(before).empty() || Trimmed(before) == "[debug]") break;
+    at = output.find(kLineMark, at + 1);
   }
-  return std::nullopt;
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view line = output.substr(at + kLineMark.size());
+  line = Trimmed(line.substr(0, line.find('\n')));
+  std::vector<ListedJsRuntime> runtimes;
+  if (line.empty() || line.substr(0, 4) == "none") return runtimes;
+  while (!line.empty()) {
+    const std::size_t comma = line.find(", ");
+    const std::string_view entry = Trimmed(line.substr(0, comma));
+    if (!entry.empty()) runtimes.push_back(ReadEntry(entry));
+    line = comma == std::string_view::npos ? std::string_view() : line.substr(comma + 2);
+  }
+  return runtimes;
 }
 
-bool NeedsJsRuntime(std::string_view extractorVersion) {
-  return VersionNumbers(extractorVersion) && CompareVersions(extractorVersion, kFirstVersionNeedingJsRuntime) >= 0;
+std::vector<std::string> JsRuntimeQuestion(const std::string& extractor, const std::vector<std::string>& runtimes) {
+  std::vector<std::string> command = {extractor, "--ignore-config", "-v", "--no-js-runtimes"};
+  for (const std::string& runtime : runtimes) {
+    command.push_back("--js-runtimes");
+    command.push_back(runtime);
+  }
+  return command;
+}
+
+JsRuntimeChoice FindJsRuntime(const std::string& extractor, const std::string& ownDeno, const CommandAsker& ask) {
+  JsRuntimeChoice choice;
+  const std::optional<std::string> said =
+      ask(JsRuntimeQuestion(extractor, std::vector<std::string>(std::begin(kRuntimeNames), std::end(kRuntimeNames))));
+  if (!said) return choice;
+  choice.answered = true;
+  const std::optional<std::vector<ListedJsRuntime>> listed = ReadJsRuntimesLine(*said);
+  if (!listed) return choice;
+  choice.known = true;
+  for (const char* name : kRuntimeNames) {
+    for (const ListedJsRuntime& runtime : *listed) {
+      if (runtime.name != name) continue;
+      if (runtime.supported && !choice.runtime) choice.runtime = JsRuntime{runtime.name, {}, runtime.version, false};
+      if (!runtime.supported) choice.unsupported.push_back(runtime.name + " " + runtime.version);
+    }
+  }
+  if (choice.runtime || ownDeno.empty()) return choice;
+  const std::optional<std::string> own = ask(JsRuntimeQuestion(extractor, {"deno:" + ownDeno}));
+  if (!own) return choice;
+  const std::optional<std::vector<ListedJsRuntime>> ownListed = ReadJsRuntimesLine(*own);
+  if (!ownListed) return choice;
+  for (const ListedJsRuntime& runtime : *ownListed) {
+    if (runtime.name == "deno" && runtime.supported) {
+      choice.runtime = JsRuntime{"deno", ownDeno, runtime.version, true};
+    } else if (runtime.name == "deno") {
+      choice.unsupported.push_back("deno " + runtime.version + " (own copy)");
+    }
+  }
+  return choice;
 }
 
 std::vector<std::string> JsRuntimeArguments(const JsRuntime& runtime) {
-  if (runtime.name == "deno") return {};
-  return {"--js-runtimes", runtime.name};
+  return {"--no-js-runtimes", "--js-runtimes", runtime.path.empty() ? runtime.name : runtime.name + ":" + runtime.path};
 }
 
-std::optional<JsRuntime> FindJsRuntime(const VersionAsker& ask) {
-  const struct {
-    const char* name;
-    std::vector<std::string> command;
-  } runtimes[] = {
-      {"deno", {"deno", "--version"}},
-      {"node", {"node", "--version"}},
-      {"bun", {"bun", "--version"}},
-      // QuickJS has no version option: its help names it.
-      {"quickjs", {"qjs", "--help"}},
-  };
-  for (const auto& runtime : runtimes) {
-    const std::optional<std::string> output = ask(runtime.command);
-    if (!output) continue;
-    if (std::optional<JsRuntime> found = ReadJsRuntime(runtime.name, *output)) return found;
-  }
-  return std::nullopt;
+std::string DescribeJsRuntime(const JsRuntime& runtime) {
+  std::string text = runtime.name;
+  if (!runtime.version.empty()) text += " " + runtime.version;
+  if (runtime.own) text += ", own copy";
+  return text;
 }
 
-std::optional<std::string> AskProgram(const std::vector<std::string>& command) {
+std::optional<std::string> AskCommand(const std::vector<std::string>& command) {
   RunLimits limits;
   limits.timeLimitMs = kAskTimeLimitMs;
   limits.maxOutputBytes = 64 << 10;
   const RunResult run = RunExtractor(command, limits);
   if (run.status != RunStatus::kExited) return std::nullopt;
-  return run.output.empty() ? run.lastErrorLine : run.output;
+  return run.output + run.errorText;
 }

@@ -17,6 +17,8 @@ packages=(
   xclip imagemagick
   # Reading DASH manifests.
   libpugixml-dev
+  # Unpacking the JavaScript runtime's release archive.
+  libzip-dev
   # The Debian package: built by CPack (dpkg-shlibdeps), checked and validated.
   dpkg-dev file lintian desktop-file-utils appstream librsvg2-bin
 )

@@ -35,7 +35,7 @@ Extraction TooManyLinks(const AnswerBounds& bounds) {
 std::string WithVersion(std::string reason, const ExtractionSettings& settings) {
   if (settings.extractorVersion.empty()) return reason;
   std::string note = ExtractorVersionNote(settings.extractorVersion, settings.today == 0 ? Today() : settings.today);
-  if (settings.noJsRuntime) note += "，缺少 JavaScript 运行环境（deno 2 或 node 20 以上），有的网站需要";
+  if (settings.noJsRuntime) note += "，缺少解析器支持的 JavaScript 运行环境（如 deno），有的网站需要";
   return reason + "（" + note + "）";
 }
 

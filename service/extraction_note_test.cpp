@@ -41,7 +41,7 @@ TEST(ExtractionNote, NamesTheVersionAndWhatIsMissing) {
       {"an old one", "2025.12.01", released + 61, false, "", script,
        "解析失败（解析器版本 2025.12.01 已过旧，请更新解析器）：ERROR: boom"},
       {"no JavaScript runtime", "2025.12.01", released, true, "", script,
-       "解析失败（解析器版本 2025.12.01，缺少 JavaScript 运行环境（deno 2 或 node 20 以上），有的网站需要）：ERROR: "
+       "解析失败（解析器版本 2025.12.01，缺少解析器支持的 JavaScript 运行环境（如 deno），有的网站需要）：ERROR: "
        "boom"},
       {"python3 missing", "", released, false, "python3", testing::TempDir() + "no-such-extractor",
        "没有安装 python3，解析器无法运行，请用 apt-get install python3 安装"},

@@ -10,6 +10,7 @@
 #include "extractor/daily_update.h"
 #include "extractor/extractor_choice.h"
 #include "extractor/extractor_run.h"
+#include "extractor/runtime_keeper.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
@@ -59,18 +60,23 @@ int main(int argc, char** argv) {
     return 0;
   }
   ExtractorStore store(OwnExtractorFolder());
+  RuntimeStore runtimeStore(OwnRuntimeFolder());
   ExtractorSelection::Settings choice;
   if (options->extractorGiven) choice.explicitProgram = options->extractor;
   choice.store = &store;
+  choice.ownRuntime = runtimeStore.link();
   ExtractorSelection selection(choice);
   UpdateSettings update = ChosenUpdateSettings(*options);
   update.allowDowngrade = options->allowDowngrade;
+  RuntimeKeeper runtimeKeeper(selection, runtimeStore, RuntimeSettingsFor(update));
   if (options->version) {
     selection.Probe();
-    std::printf("polvane-service\nextractor: %s\n", DescribeExtractor(selection.Current()).c_str());
+    const ChosenExtractor chosen = selection.Current();
+    std::printf("polvane-service\nextractor: %s\nJavaScript: %s\n", DescribeExtractor(chosen).c_str(),
+                DescribeJsRuntimeOf(chosen).c_str());
     return 0;
   }
-  if (options->updateNow) return RunUpdateCommand(selection, store, update, stdout, stderr);
+  if (options->updateNow) return RunUpdateCommand(selection, store, update, stdout, stderr, &runtimeKeeper);
 
   // The stop signals are taken by a thread of their own; every other thread
   // (and, through the spawn attributes, no extractor) has them blocked.
@@ -116,11 +122,12 @@ int main(int argc, char** argv) {
   // Analyses run whichever copy is installed when they start; the update
   // only ever replaces it whole.
   DailyUpdate daily(store, update);
-  if (options->noUpdate || options->extractorGiven || UpdatesOffByEnvironment()) {
+  // The own JavaScript runtime is looked after on the same thread, after the extractor.
+  daily.AlsoLook([&runtimeKeeper](const std::atomic<bool>& stop) { runtimeKeeper.Look(stop); });
+  const bool updatesOn = !(options->noUpdate || options->extractorGiven || UpdatesOffByEnvironment());
+  if (!updatesOn) {
     std::fprintf(stderr, "polvane-service: the extractor is not updated in the background (%s)\n",
                  options->noUpdate ? "--no-update" : options->extractorGiven ? "--extractor" : "POLVANE_EXTRACTOR_UPDATES");
-  } else {
-    daily.Start();
   }
   std::thread stopper([&server, &stops, &daily] {
     int signal = 0;
@@ -134,14 +141,24 @@ int main(int argc, char** argv) {
   stopper.detach();
   // Asking the extractors for their versions takes a moment; a stop meanwhile
   // cuts it short.
-  selection.Probe();
+  selection.ProbeExtractors();
   std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
+  // Asking the extractor which JavaScript runtime it takes runs it once or
+  // twice more: meanwhile analyses run with none given. The update starts
+  // after it, since the answer tells whether the own runtime is wanted.
+  std::thread runtimeLook([&selection, &daily, &runtimeKeeper, updatesOn] {
+    selection.FindRuntime();
+    runtimeKeeper.NoteAsked();
+    std::fprintf(stderr, "polvane-service: JavaScript: %s\n", DescribeJsRuntimeOf(selection.Current()).c_str());
+    if (updatesOn) daily.Start();
+  });
   if (options->socketPath.empty()) {
     std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
   } else {
     std::fprintf(stderr, "polvane-service: listening on %s\n", options->socketPath.c_str());
   }
   const bool ran = server.Run();
+  runtimeLook.join();
   daily.Stop();
   return ran ? 0 : 1;
 }

@@ -34,11 +34,25 @@ std::string InUse(const std::string& description) {
   return "解析器版本 " + version + where;
 }
 
+// The runtime in words, from "deno 2.9.6, own copy", "node 22.1.0",
+// "none the extractor supports" or "none (the extractor takes none)".
+std::string RuntimeInUse(const std::string& description) {
+  if (description.starts_with("none the extractor supports")) return "没有解析器支持的（有的网站需要）";
+  if (description.starts_with("none")) return "解析器不需要";
+  const std::string ownMark = ", own copy";
+  if (description.ends_with(ownMark)) {
+    return description.substr(0, description.size() - ownMark.size()) + "（Polvane 自带）";
+  }
+  return description + "（本机安装）";
+}
+
+bool Fine(const std::string& result) { return result == "updated" || result == "current"; }
+
 std::string Version(const std::string& description) { return description.substr(0, description.find(' ')); }
 
-std::string FailureReason(const std::string& result) {
+std::string FailureReason(const std::string& result, const std::string& what = "解析器") {
   if (result == "no-sums") return "无法取得最新版本的校验和：网络不通，或更新地址无法访问";
-  if (result == "not-listed") return "更新地址上没有找到解析器";
+  if (result == "not-listed") return "更新地址上没有找到" + what;
   if (result == "download-failed") return "下载没有完成";
   if (result == "checksum-mismatch") return "下载的文件与校验和不符，已丢弃";
   if (result == "does-not-start") return "新版本无法运行，仍使用原来的版本";
@@ -64,6 +78,7 @@ void ReadUpdateLine(std::string_view line, UpdateReport& report) {
     return;
   }
   if (Take(line, "old: ", report.before) || Take(line, "new: ", report.after)) return;
+  if (Take(line, "runtime: ", report.runtime) || Take(line, "runtime-result: ", report.runtimeResult)) return;
   Take(line, "result: ", report.result);
 }
 
@@ -86,14 +101,34 @@ std::string UpdateProgressText(const UpdateReport& report) {
   return "正在更新解析器…";
 }
 
-std::string UpdateResultText(const UpdateReport& report, int exitCode, std::string_view errorLine) {
-  if (exitCode == 0 && report.result == "updated") {
-    return "解析器已更新：" + Version(report.before) + " → " + Version(report.after) + "\n现在使用：" +
-           InUse(report.after);
+namespace {
+
+// The runtime's lines: the one in use, and a failed update of the own deno.
+std::string RuntimeText(const UpdateReport& report) {
+  if (report.runtimeResult.empty()) return std::string();
+  std::string text = "\nJavaScript 运行环境：" + RuntimeInUse(report.runtime);
+  if (report.runtimeResult != "not-needed" && !Fine(report.runtimeResult)) {
+    text += "\nJavaScript 运行环境（deno）更新失败：" + FailureReason(report.runtimeResult, " deno");
   }
-  if (exitCode == 0 && report.result == "current") return "解析器已是最新版本。\n现在使用：" + InUse(report.after);
+  return text;
+}
+
+}  // namespace
+
+std::string UpdateResultText(const UpdateReport& report, int exitCode, std::string_view errorLine) {
+  // Only the runtime may have failed when the extractor's result is fine.
+  const bool ran = exitCode == 0 || (exitCode == 1 && !report.runtimeResult.empty());
+  if (ran && Fine(report.result)) {
+    std::string text = report.result == "updated" ? "解析器已更新：" + Version(report.before) + " → " +
+                                                        Version(report.after) + "\n现在使用：" + InUse(report.after)
+                                                  : "解析器已是最新版本。\n现在使用：" + InUse(report.after);
+    text += RuntimeText(report);
+    if (exitCode != 0 && !errorLine.empty()) text += "\n\n" + std::string(errorLine);
+    return text;
+  }
   std::string text = "解析器更新失败：" + FailureReason(report.result);
   if (!report.after.empty()) text += "\n现在使用：" + InUse(report.after);
+  if (exitCode == 1) text += RuntimeText(report);
   if (!errorLine.empty()) text += "\n\n" + std::string(errorLine);
   return text;
 }

@@ -13,6 +13,8 @@ struct UpdateReport {
   std::string before;          // the "old: " line's text: "VERSION PROGRAM (ORIGIN)"
   std::string after;           // the "new: " line's text
   std::string result;          // the "result: " line's word; empty when none came
+  std::string runtime;         // the "runtime: " line's text: "deno 2.9.6, own copy", "none ..."
+  std::string runtimeResult;   // the "runtime-result: " line's word; empty when none came
 };
 
 // Takes one line of standard output (without its line break) into `report`;
@@ -28,5 +30,6 @@ int UpdatePercent(const UpdateReport& report);
 // The text of the box that ends an update (UTF-8): what happened and the
 // version of the extractor in use now. `exitCode` is the program's, -1 when
 // it could not be run or was killed; `errorLine` its last line of standard
-// error (English), shown when it failed.
+// error (English), shown when it failed. The JavaScript runtime in use
+// follows, and what became of the own deno's update when one ran.
 std::string UpdateResultText(const UpdateReport& report, int exitCode, std::string_view errorLine);

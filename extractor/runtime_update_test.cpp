@@ -91,6 +91,23 @@ TEST_F(RuntimeUpdateTest, InstallsAGoodArchiveWholeAndThenFindsItCurrent) {
             (std::vector<std::string>{".lock", "deno", "deno-2.10.0", "deno-2.9.6"}));
 }
 
+TEST_F(RuntimeUpdateTest, ARuntimeOthersMayChangeIsNotRun) {
+  RuntimeStore store(folder_.path());
+  ASSERT_EQ(UpdateOwnRuntime(store, settings_).status, UpdateStatus::kUpdated);
+  ASSERT_TRUE(store.Installed());
+  const std::string program = folder_.In("deno-2.9.6/deno");
+  ASSERT_EQ(::chmod(program.c_str(), 0777), 0);
+  EXPECT_FALSE(store.Installed()) << "a program everyone may write was taken";
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(folder_.In("deno-2.9.6").c_str(), 0777), 0);
+  EXPECT_FALSE(store.Installed()) << "a release folder everyone may write was taken";
+  ASSERT_EQ(::chmod(folder_.In("deno-2.9.6").c_str(), 0755), 0);
+  EXPECT_TRUE(store.Installed());
+  if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user (here: nobody)";
+  ASSERT_EQ(::lchown(program.c_str(), 65534, 65534), 0);
+  EXPECT_FALSE(store.Installed()) << "a program another user owns was taken";
+}
+
 TEST_F(RuntimeUpdateTest, AnArchiveThatFailsLeavesTheRuntimeInUse) {
   const struct {
     const char* name;

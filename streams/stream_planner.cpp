@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr const char* kLongAddress = "an address longer than 8 KiB";
+
 StreamPlan Failed(StreamStatus status, std::string detail) {
   StreamPlan plan;
   plan.status = status;
@@ -25,8 +27,11 @@ StreamPlan PlanHls(const StreamRequest& request, const FetchText& fetch) {
   const std::optional<FetchedText> text = fetch(request.address);
   if (!text) return Failed(StreamStatus::kFetchFailed, request.address);
   const std::string& address = text->address.empty() ? request.address : text->address;
+  if (address.size() > kLongestStreamAddress) return Failed(StreamStatus::kUnreadable, kLongAddress);
   if (!IsHlsMaster(text->body)) return ReadHlsMedia(text->body, address);
-  const std::vector<StreamTrack> chosen = ChooseHlsTracks(ReadHlsMaster(text->body, address), request.quality);
+  const HlsMaster master = ReadHlsMaster(text->body, address);
+  if (master.tooLarge) return Failed(StreamStatus::kTooLarge, "it lists too many variants");
+  const std::vector<StreamTrack> chosen = ChooseHlsTracks(master, request.quality);
   if (chosen.empty()) return Failed(StreamStatus::kEmpty, "no variant");
   StreamPlan plan;
   for (const StreamTrack& wanted : chosen) {
@@ -48,12 +53,14 @@ StreamPlan PlanHls(const StreamRequest& request, const FetchText& fetch) {
 StreamPlan PlanDashStream(const StreamRequest& request, const FetchText& fetch) {
   const std::optional<FetchedText> text = fetch(request.address);
   if (!text) return Failed(StreamStatus::kFetchFailed, request.address);
-  const DashManifest manifest = ReadDashManifest(text->body, text->address.empty() ? request.address : text->address);
+  const std::string& address = text->address.empty() ? request.address : text->address;
+  if (address.size() > kLongestStreamAddress) return Failed(StreamStatus::kUnreadable, kLongAddress);
+  const DashManifest manifest = ReadDashManifest(text->body, address);
   if (manifest.status != StreamStatus::kReady) return PlanDash(manifest, {});
   std::vector<StreamTrack> chosen;
   if (request.track.empty()) {
     chosen = ChooseDashTracks(manifest, request.quality);
-  } else if (std::optional<StreamTrack> track = FindDashTrack(manifest, request.track)) {
+  } else if (std::optional<StreamTrack> track = FindDashTrack(manifest, request.track, request.role)) {
     chosen.push_back(std::move(*track));
   } else {
     return Failed(StreamStatus::kEmpty, request.track);
@@ -64,5 +71,6 @@ StreamPlan PlanDashStream(const StreamRequest& request, const FetchText& fetch) 
 }  // namespace
 
 StreamPlan PlanStream(const StreamRequest& request, const FetchText& fetch) {
+  if (request.address.size() > kLongestStreamAddress) return Failed(StreamStatus::kUnreadable, kLongAddress);
   return request.kind == StreamKind::kDash ? PlanDashStream(request, fetch) : PlanHls(request, fetch);
 }

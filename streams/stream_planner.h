@@ -19,6 +19,7 @@ struct StreamRequest {
   std::string address;                           // the playlist or manifest
   std::string track;                             // DASH: the Representation to fetch; empty: choose by `quality`
   StreamQuality quality = StreamQuality::kBest;  // for a master playlist, or a manifest without `track`
+  TrackRole role = TrackRole::kBoth;             // DASH: `track` is this one's picture (kVideo) or sound (kAudio)
 };
 
 // A fetched playlist or manifest.

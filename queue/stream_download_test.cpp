@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +129,23 @@ void Make(const std::string& folder, const std::vector<std::string>& arguments) 
   ASSERT_EQ(run.exitCode, 0) << run.err;
 }
 
+// Encrypts `plain` of `folder` into `encrypted` there with AES-128-CBC under
+// `key`, the IV being `sequence` as HLS makes it from a media sequence number.
+void EncryptSegment(const std::string& folder, const std::string& plain, const std::string& encrypted,
+                    const std::string& key, int sequence) {
+  std::string hex;
+  for (const char c : key) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+    hex += two;
+  }
+  char iv[33];
+  std::snprintf(iv, sizeof iv, "%032x", sequence);
+  const ToolRun run = RunTool({"openssl", "enc", "-aes-128-cbc", "-K", hex, "-iv", iv, "-in", folder + "/" + plain,
+                               "-out", folder + "/" + encrypted});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
 std::vector<StreamCase> StreamCases() {
   const auto plainHls = [](const std::string& folder, FileServer& server, Text&) {
     Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
@@ -175,6 +193,39 @@ std::vector<StreamCase> StreamCases() {
       {"AES-128", encrypted(ServedFile{}), {"local.m3u8"}, {"local.m3u8"}, "", kFrame, false,
        [](const FileServer& server, const ItemProgress&) {
          EXPECT_EQ(server.RequestCount("/hls/key.bin"), 1) << "the key is fetched once";
+       }},
+      {"AES-128, keys rotated, IVs from a media sequence of 7",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+         // Segments 7 and 8 under one key, 9 under the next; each IV is the
+         // segment's media sequence number, as the playlist names none.
+         const std::string keys[2] = {DistinctBytes(16), std::string(DistinctBytes(32), 16)};
+         WriteText(folder + "/k0.bin", keys[0]);
+         WriteText(folder + "/k1.bin", keys[1]);
+         std::string playlist = ReadText(folder + "/index.m3u8");
+         playlist.replace(playlist.find("#EXT-X-MEDIA-SEQUENCE:0"), 23, "#EXT-X-MEDIA-SEQUENCE:7");
+         for (int i = 0; i < 3; ++i) {
+           const std::string plain = "s" + std::to_string(i) + ".ts";
+           EncryptSegment(folder, plain, "e" + std::to_string(i) + ".ts", keys[i < 2 ? 0 : 1], 7 + i);
+           const std::size_t at = playlist.find(plain + "\n");
+           playlist.replace(at, plain.size(), "e" + std::to_string(i) + ".ts");
+           if (i == 0 || i == 2) {
+             playlist.insert(playlist.rfind("#EXTINF", at),
+                             "#EXT-X-KEY:METHOD=AES-128,URI=\"k" + std::to_string(i / 2) + ".bin\"\n");
+           }
+         }
+         WriteText(folder + "/rotated.m3u8", playlist);
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "rotated.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"},
+       "",
+       kFrame,
+       false,
+       [](const FileServer& server, const ItemProgress&) {
+         EXPECT_EQ(server.RequestCount("/hls/k0.bin"), 1);
+         EXPECT_EQ(server.RequestCount("/hls/k1.bin"), 1);
+         EXPECT_EQ(server.RequestCount("/hls/s0.ts"), 0) << "only the encrypted segments are fetched";
        }},
       {"a key server that needs the Referer",
        [encrypted, keyWithReferer](const std::string& folder, FileServer& server, Text& headers) {
@@ -232,6 +283,19 @@ std::vector<StreamCase> StreamCases() {
        },
        {"p0.m3u8"},
        {"p1.m3u8"}},
+      {"a master without CODECS whose variant carries its sound",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+         Make(folder, Joined(TestRecording(3), {"-map", "1:a", "-c:a", "aac", "-f", "hls", "-hls_time", "1",
+                                                "-hls_playlist_type", "vod", "-hls_segment_filename", "a%d.ts",
+                                                "sound.m3u8"}));
+         WriteText(folder + "/master.m3u8",
+                   "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"main\",DEFAULT=YES,URI=\"sound.m3u8\"\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\nindex.m3u8\n");
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "master.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"}},
       {"DASH segment templates, picture and sound apart",
        [](const std::string& folder, FileServer& server, Text&) {
          Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-c:a",

@@ -31,6 +31,7 @@ std::string FailureCauseText(const TransferFailure& failure) {
     case FailureCause::kStreamKey: return "无法取得流的密钥（" + failure.detail + "）";
     case FailureCause::kCannotDecrypt: return "流的分段无法用它的密钥解密";
     case FailureCause::kCannotMux: return "无法把流合成一个视频（" + failure.detail + "）";
+    case FailureCause::kIncomplete: return "视频不完整（" + failure.detail + "）";
     case FailureCause::kOther: return "下载出错（" + failure.detail + "）";
   }
   return failure.detail;

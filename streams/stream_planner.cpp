@@ -1,5 +1,7 @@
 #include "streams/stream_planner.h"
 
+#include <cstdint>
+
 #include "streams/dash_manifest.h"
 #include "streams/dash_plan.h"
 #include "streams/hls_master.h"
@@ -68,9 +70,29 @@ StreamPlan PlanDashStream(const StreamRequest& request, const FetchText& fetch) 
   return PlanDash(manifest, chosen);
 }
 
+// True when the ranges of each track of `plan` add up to what one file can
+// hold: their bytes are laid one after another in the track's part file.
+bool RangesFitAFile(const StreamPlan& plan) {
+  for (const StreamTrack& track : plan.tracks) {
+    std::uint64_t total = 0;
+    for (const StreamPiece& piece : track.pieces) {
+      if (!piece.range) continue;
+      if (!RangeFits(*piece.range) || piece.range->length > static_cast<std::uint64_t>(INT64_MAX) - total) {
+        return false;
+      }
+      total += piece.range->length;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 StreamPlan PlanStream(const StreamRequest& request, const FetchText& fetch) {
   if (request.address.size() > kLongestStreamAddress) return Failed(StreamStatus::kUnreadable, kLongAddress);
-  return request.kind == StreamKind::kDash ? PlanDashStream(request, fetch) : PlanHls(request, fetch);
+  StreamPlan plan = request.kind == StreamKind::kDash ? PlanDashStream(request, fetch) : PlanHls(request, fetch);
+  if (plan.status == StreamStatus::kReady && !RangesFitAFile(plan)) {
+    return Failed(StreamStatus::kTooLarge, "its byte ranges add up to more than a file can hold");
+  }
+  return plan;
 }

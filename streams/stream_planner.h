@@ -38,5 +38,7 @@ using FetchText = std::function<std::optional<FetchedText>(const std::string& ad
 // Fails with kFetchFailed (detail: the address that gave nothing), a
 // master that leads to another master (kUnreadable), a named representation
 // that is not there (kEmpty, detail: its id), or whatever the readers report.
-// A plan is live when any of its tracks is.
+// A plan whose ranges in one track add up past what a file can hold
+// (2^63 - 1 bytes) is kTooLarge; an address over kLongestStreamAddress is
+// kUnreadable. A plan is live when any of its tracks is.
 StreamPlan PlanStream(const StreamRequest& request, const FetchText& fetch);

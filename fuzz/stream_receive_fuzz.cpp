@@ -55,9 +55,11 @@ void CheckUnits(const ByteRange (&ranges)[2]) {
     if (RangeFits(range)) piece.range = range;
     track.pieces.push_back(piece);
   }
-  const std::vector<StreamUnit> units = UnitsOfTrack(track);
-  // Each unit takes at least 256 bytes as counted: the bound allows so many.
-  if (units.size() > kMostStreamUnitBytes / 256 + track.pieces.size()) __builtin_trap();
+  // A smaller bound than a download's, so that fuzzing stays quick; each
+  // unit counts at least 256 bytes.
+  constexpr std::uint64_t kMostBytes = std::uint64_t{1} << 20;
+  const std::vector<StreamUnit> units = UnitsOfTrack(track, kLargestStreamUnit, kMostBytes);
+  if (units.size() > kMostBytes / 256 + track.pieces.size()) __builtin_trap();
   std::size_t next = 0;
   for (const StreamPiece& piece : track.pieces) {
     if (!piece.range) {

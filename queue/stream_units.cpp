@@ -16,9 +16,9 @@ bool Cut(const StreamPiece& piece, std::uint64_t size) {
 }
 
 // The size of the stretches large pieces of `track` are cut into: `largest`,
-// or larger where that would make units of more than kMostStreamUnitBytes
-// (a range claimed to be huge is cut into a bounded number of stretches).
-std::uint64_t StretchSize(const StreamTrack& track, std::uint64_t largest) {
+// or larger where that would make units of more than `mostBytes` (a range
+// claimed to be huge is cut into a bounded number of stretches).
+std::uint64_t StretchSize(const StreamTrack& track, std::uint64_t largest, std::uint64_t mostBytes) {
   std::uint64_t size = std::max<std::uint64_t>(1, largest);
   while (size <= (UINT64_MAX >> 1)) {
     std::uint64_t bytes = 0;
@@ -30,9 +30,9 @@ std::uint64_t StretchSize(const StreamTrack& track, std::uint64_t largest) {
         anyCut = true;
       }
       bytes += units * (kUnitBytes + piece.address.size());
-      if (bytes > kMostStreamUnitBytes) break;
+      if (bytes > mostBytes) break;
     }
-    if (bytes <= kMostStreamUnitBytes || !anyCut) return size;
+    if (bytes <= mostBytes || !anyCut) return size;
     size *= 2;
   }
   return size;
@@ -45,8 +45,8 @@ std::int64_t StreamUnit::KnownLength() const {
   return static_cast<std::int64_t>(range->length);
 }
 
-std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit) {
-  largestUnit = StretchSize(track, largestUnit);
+std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit, std::uint64_t mostBytes) {
+  largestUnit = StretchSize(track, largestUnit, mostBytes);
   std::vector<StreamUnit> units;
   int currentInit = -1;  // the unit of the init section in force
   // The init sections fetched, by address and range: the units that hold them.

@@ -42,8 +42,10 @@ inline constexpr std::uint64_t kMostStreamUnitBytes = std::uint64_t{32} << 20;
 // track's part file: every piece, a piece of known size above `largestUnit`
 // cut into stretches of at most that size; where that would take more than
 // kMostStreamUnitBytes, into fewer, larger stretches (so that a range that
-// claims 2^62 bytes gives a bounded number of units, not 2^40).
-std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit = kLargestStreamUnit);
+// claims 2^62 bytes gives a bounded number of units, not 2^40). `mostBytes`
+// stands for kMostStreamUnitBytes where a test needs another bound.
+std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit = kLargestStreamUnit,
+                                     std::uint64_t mostBytes = kMostStreamUnitBytes);
 
 // Where the units go in the part file: each unit right after the one before,
 // so a unit's place is known once the sizes of all units before it are.

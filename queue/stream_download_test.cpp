@@ -132,7 +132,7 @@ void Make(const std::string& folder, const std::vector<std::string>& arguments) 
 // Encrypts `plain` of `folder` into `encrypted` there with AES-128-CBC under
 // `key`, the IV being `sequence` as HLS makes it from a media sequence number.
 void EncryptSegment(const std::string& folder, const std::string& plain, const std::string& encrypted,
-                    const std::string& key, int sequence) {
+                    const std::string& key, unsigned long long sequence) {
   std::string hex;
   for (const char c : key) {
     char two[3];
@@ -140,7 +140,7 @@ void EncryptSegment(const std::string& folder, const std::string& plain, const s
     hex += two;
   }
   char iv[33];
-  std::snprintf(iv, sizeof iv, "%032x", sequence);
+  std::snprintf(iv, sizeof iv, "%032llx", sequence);
   const ToolRun run = RunTool({"openssl", "enc", "-aes-128-cbc", "-K", hex, "-iv", iv, "-in", folder + "/" + plain,
                                "-out", folder + "/" + encrypted});
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -194,21 +194,30 @@ std::vector<StreamCase> StreamCases() {
        [](const FileServer& server, const ItemProgress&) {
          EXPECT_EQ(server.RequestCount("/hls/key.bin"), 1) << "the key is fetched once";
        }},
-      {"AES-128, keys rotated, IVs from a media sequence of 7",
+      {"AES-128, keys rotated, IVs from a large media sequence",
        [](const std::string& folder, FileServer& server, Text&) {
-         Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
-         // Segments 7 and 8 under one key, 9 under the next; each IV is the
-         // segment's media sequence number, as the playlist names none.
+         Make(folder, Hls(3, {"-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4",
+                              "-hls_segment_filename", "s%d.m4s", "index.m3u8"}));
+         // The first two segments under one key, the third under the next;
+         // each IV is the segment's media sequence number, as the playlist
+         // names none. The numbers differ in eight bytes from those counted
+         // from 0, and each segment starts with its moof box (what comes
+         // before it is left out), so a wrong IV garbles a box a player needs.
+         constexpr unsigned long long kFirst = 0x0102030405060708ull;
          const std::string keys[2] = {DistinctBytes(16), std::string(DistinctBytes(32), 16)};
          WriteText(folder + "/k0.bin", keys[0]);
          WriteText(folder + "/k1.bin", keys[1]);
          std::string playlist = ReadText(folder + "/index.m3u8");
-         playlist.replace(playlist.find("#EXT-X-MEDIA-SEQUENCE:0"), 23, "#EXT-X-MEDIA-SEQUENCE:7");
+         playlist.replace(playlist.find("#EXT-X-MEDIA-SEQUENCE:0"), 23,
+                          "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(kFirst));
          for (int i = 0; i < 3; ++i) {
-           const std::string plain = "s" + std::to_string(i) + ".ts";
-           EncryptSegment(folder, plain, "e" + std::to_string(i) + ".ts", keys[i < 2 ? 0 : 1], 7 + i);
+           const std::string plain = "s" + std::to_string(i) + ".m4s";
+           const std::string fragment = ReadText(folder + "/" + plain);
+           WriteText(folder + "/m" + std::to_string(i) + ".m4s", fragment.substr(fragment.find("moof") - 4));
+           EncryptSegment(folder, "m" + std::to_string(i) + ".m4s", "e" + std::to_string(i) + ".m4s",
+                          keys[i < 2 ? 0 : 1], kFirst + static_cast<unsigned long long>(i));
            const std::size_t at = playlist.find(plain + "\n");
-           playlist.replace(at, plain.size(), "e" + std::to_string(i) + ".ts");
+           playlist.replace(at, plain.size(), "e" + std::to_string(i) + ".m4s");
            if (i == 0 || i == 2) {
              playlist.insert(playlist.rfind("#EXTINF", at),
                              "#EXT-X-KEY:METHOD=AES-128,URI=\"k" + std::to_string(i / 2) + ".bin\"\n");
@@ -225,7 +234,7 @@ std::vector<StreamCase> StreamCases() {
        [](const FileServer& server, const ItemProgress&) {
          EXPECT_EQ(server.RequestCount("/hls/k0.bin"), 1);
          EXPECT_EQ(server.RequestCount("/hls/k1.bin"), 1);
-         EXPECT_EQ(server.RequestCount("/hls/s0.ts"), 0) << "only the encrypted segments are fetched";
+         EXPECT_EQ(server.RequestCount("/hls/s0.m4s"), 0) << "only the encrypted segments are fetched";
        }},
       {"a key server that needs the Referer",
        [encrypted, keyWithReferer](const std::string& folder, FileServer& server, Text& headers) {

@@ -388,7 +388,7 @@ void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOthe
     disk_.Remove(result.file);
     item_.state = ItemState::kFailed;
     char lengths[64];
-    std::snprintf(lengths, sizeof lengths, "%.1f s of %.1f s", made, plannedSeconds_);
+    std::snprintf(lengths, sizeof lengths, "%.1f s / %.1f s", made, plannedSeconds_);
     item_.failure = TransferFailure{FailureCause::kIncomplete, 0, lengths};
     return;
   }

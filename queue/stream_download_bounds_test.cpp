@@ -150,7 +150,7 @@ TEST(StreamBounds, AVideoShorterThanItsPlaylistFailsAsIncomplete) {
   EXPECT_EQ(result.items[0].failure.cause, FailureCause::kIncomplete);
   EXPECT_EQ(FailureText(result.items[0].failure).rfind("the video is incomplete: ", 0), 0u)
       << FailureText(result.items[0].failure);
-  EXPECT_NE(result.items[0].failure.detail.find(" s of 30.0 s"), std::string::npos) << result.items[0].failure.detail;
+  EXPECT_NE(result.items[0].failure.detail.find(" s / 30.0 s"), std::string::npos) << result.items[0].failure.detail;
   EXPECT_FALSE(std::filesystem::exists(out + "video.mp4"));
   std::filesystem::remove_all(media);
   std::filesystem::remove_all(out);

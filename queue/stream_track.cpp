@@ -38,8 +38,9 @@ int TrackFile::Open(QueueDisk& disk, const std::vector<NotedUnit>& noted, bool o
     for (const NotedUnit& unit : noted) {
       if (!taken || !arrived[unit.unit]) continue;
       const std::int64_t known = units_[unit.unit].KnownLength();
-      if ((known >= 0 && known != unit.length) || unit.offset + unit.length > partSize) taken = false;
-      places_.SetLength(unit.unit, unit.length);
+      // Compared without adding: a forged note may hold any offsets.
+      if ((known >= 0 && known != unit.length) || unit.length > partSize - unit.offset) taken = false;
+      if (taken) places_.SetLength(unit.unit, unit.length);
     }
     for (const NotedUnit& unit : noted) {
       if (taken && arrived[unit.unit] && places_.Offset(unit.unit) != unit.offset) taken = false;

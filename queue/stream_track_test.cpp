@@ -105,6 +105,8 @@ TEST_F(TrackFileTest, TakesUpTheUnitsANoteSaysArrivedWhenTheyFit) {
       {"noted and fits", {{0, 0, 0, 3}}, true, 0, true},
       {"noted beyond the file's end", {{0, 0, 0, 30}}, true, 0, false},
       {"noted at another place", {{0, 0, 1, 3}}, true, 0, false},
+      {"noted past the largest offset", {{0, 0, INT64_MAX, INT64_MAX}}, true, 0, false},
+      {"a second unit whose length would overflow the places", {{0, 0, 0, 3}, {0, 1, 3, INT64_MAX}}, true, 0, false},
       {"no note of ours", {}, false, -EEXIST, false},
   };
   for (const auto& row : rows) {

@@ -24,7 +24,8 @@ bool Muxed(const AddressRow& row) { return row.stream.kind.has_value() || !row.s
 // plain file that is one of its tracks.
 void AddTrack(DownloadItem& item, const AddressRow& row) {
   if (row.stream.kind) {
-    item.streams.push_back(StreamRequest{*row.stream.kind, row.address, row.stream.track, StreamQuality::kBest});
+    item.streams.push_back(
+        StreamRequest{*row.stream.kind, row.address, row.stream.track, StreamQuality::kBest, row.stream.role});
   } else {
     item.trackFiles.push_back(row.address);
   }

@@ -63,6 +63,8 @@ TEST(DownloadItemsFor, AStreamOrAVideosPictureAndSoundAreOneMuxedItem) {
   ASSERT_EQ(items[1].streams.size(), 2u) << "the group's picture and sound";
   EXPECT_EQ(items[1].streams[0].track, "v1");
   EXPECT_EQ(items[1].streams[1].track, "a1");
+  EXPECT_EQ(items[1].streams[0].role, TrackRole::kVideo) << "an id may name a picture and a sound: the row says which";
+  EXPECT_EQ(items[1].streams[1].role, TrackRole::kAudio);
   EXPECT_EQ(items[1].headers, "Referer: r\r\n");
 
   EXPECT_EQ(items[2].target, directory + "t - 03.mp4");

@@ -20,6 +20,9 @@ struct JoinProgress {
   std::atomic<std::int64_t> done{0};   // bytes of the parts read so far
   std::atomic<std::int64_t> total{0};  // the parts' sizes, known once all were examined
   std::atomic<bool> cancel{false};     // set to stop the join at its next packet
+  // How far the packets written reach on the output's timeline, in
+  // microseconds (MuxTracks sets it): the output's length once done.
+  std::atomic<std::int64_t> reached{0};
   // Called on the joining thread after each packet written, with `done`;
   // for tests that act at a chosen point. Set before the join starts.
   std::function<void(std::int64_t)> onPacket;

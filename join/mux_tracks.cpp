@@ -52,6 +52,15 @@ std::int64_t WriteTime(const AVFormatContext& out, const AVPacket& packet) {
   return av_rescale_q(time, out.streams[packet.stream_index]->time_base, AV_TIME_BASE_Q);
 }
 
+// Where the packet ends on the output's timeline, in microseconds (0 when
+// it has no time).
+std::int64_t PacketEnd(const AVFormatContext& out, const AVPacket& packet) {
+  const std::int64_t time = packet.pts != AV_NOPTS_VALUE ? packet.pts : packet.dts;
+  if (time == AV_NOPTS_VALUE) return 0;
+  const std::int64_t end = time + std::max<std::int64_t>(0, packet.duration);
+  return av_rescale_q(end, out.streams[packet.stream_index]->time_base, AV_TIME_BASE_Q);
+}
+
 }  // namespace
 
 JoinResult RunTracks(std::span<const JoinTrack> tracks, const Path& output, const char* muxer, InputUse use,
@@ -109,6 +118,7 @@ JoinResult RunTracks(std::span<const JoinTrack> tracks, const Path& output, cons
     }
     if (result.status != JoinStatus::kJoined || next < 0) break;
     AVPacket*& packet = pending[static_cast<std::size_t>(next)];
+    progress.reached.store(std::max(progress.reached.load(), PacketEnd(*out->format(), *packet)));
     result = out->Write(*packet);
     av_packet_free(&packet);
     if (result.status != JoinStatus::kJoined) break;
@@ -122,6 +132,17 @@ JoinResult RunTracks(std::span<const JoinTrack> tracks, const Path& output, cons
   progress.done.store(total);
   if (progress.cancel.load()) return Cancelled();
   return out->Finish();
+}
+
+bool TrackHasSound(const JoinTrack& track, const std::atomic<bool>& cancel) {
+  av_log_set_level(AV_LOG_QUIET);
+  if (track.empty()) return false;
+  JoinResult failure;
+  const std::unique_ptr<JoinInput> input = JoinInput::Open(track.front(), InputUse::kMux, cancel, failure);
+  if (input == nullptr) return false;
+  const PartLayout layout = MuxedLayout(input->layout());
+  return std::any_of(layout.streams.begin(), layout.streams.end(),
+                     [](const StreamLayout& stream) { return stream.kind == MediaKind::kAudio; });
 }
 
 JoinResult ChooseContainer(std::span<const JoinTrack> tracks, OutputContainer& container,

@@ -31,6 +31,10 @@ using JoinTrack = std::vector<JoinPiece>;
 JoinResult ChooseContainer(std::span<const JoinTrack> tracks, OutputContainer& container,
                            const std::atomic<bool>& cancel);
 
+// True when the first piece of `track` holds a sound stream; false too when
+// it cannot be read.
+bool TrackHasSound(const JoinTrack& track, const std::atomic<bool>& cancel);
+
 // Muxes the picture and sound streams of `tracks` (streams of other kinds are
 // left out) into `output`, written by `muxer` (OutputContainer::muxer; MP4
 // gets its index at the front). The pieces of a track must share their

@@ -27,6 +27,7 @@ bool MayPass(const TransferFailure& failure) {
     case FailureCause::kStreamKey:
     case FailureCause::kCannotDecrypt:
     case FailureCause::kCannotMux:
+    case FailureCause::kIncomplete:
       return false;
   }
   return false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "join/mux_tracks.h"
 #include "queue/answer_head.h"
@@ -13,6 +14,9 @@ namespace {
 
 // Units are started at most this far past the first one still missing.
 constexpr std::size_t kUnitsAhead = 64;
+// How much shorter than its playlist, besides a segment, a muxed video may
+// be: times rounded in the playlist and the container.
+constexpr double kSecondsSlack = 0.1;
 
 // "FIRST-LAST" of a byte range, as a Range request names it.
 std::string RangeText(const ByteRange& range) {
@@ -69,6 +73,16 @@ void StreamDownload::TakePlan(const std::function<bool(const Path&)>& takenByOth
     item_.failure = std::move(failure);
     phase_ = Phase::kEnded;
     return;
+  }
+  for (const StreamTrack& track : planned) {
+    soundIfMissing_.push_back(track.soundIfMissing);
+    double seconds = 0;
+    for (const StreamPiece& piece : track.pieces) {
+      if (piece.kind != PieceKind::kMedia) continue;
+      seconds += piece.seconds;
+      longestPiece_ = std::max(longestPiece_, piece.seconds);
+    }
+    plannedSeconds_ = std::max(plannedSeconds_, seconds);
   }
   std::vector<std::vector<StreamUnit>> units;
   std::size_t unitCount = 0;
@@ -170,9 +184,13 @@ int StreamDownload::StartTransfers(CURLM* multi, int budget, QueueClock::time_po
 bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit, QueueClock::time_point now,
                                int& started) {
   const StreamUnit& planned = tracks_[track]->units()[unit];
+  if (planned.range && !RangeFits(*planned.range)) {
+    failed_ = TransferFailure{FailureCause::kNotAStream, 0, "a byte range out of bounds"};
+    return true;
+  }
   std::unique_ptr<Aes128Decryptor> decryptor;
   if (planned.key.method == KeyMethod::kAes128) {
-    Key& key = keys_[planned.key.address];
+    Key& key = keys_[planned.key.address.str()];
     if (!key.bytes) {
       if (key.fetching || key.due > now) return false;
       StartKey(multi, planned.key.address);
@@ -189,7 +207,7 @@ bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit
   fetch.track = track;
   fetch.unit = unit;
   fetch.decryptor = std::move(decryptor);
-  if (planned.range) fetch.take = static_cast<std::int64_t>(planned.range->length);
+  if (planned.range) fetch.cut.take = static_cast<std::int64_t>(planned.range->length);
   fetches_[transfer] = std::move(fetch);
   tracks_[track]->Restart(unit);
   tracks_[track]->state(unit).active = true;
@@ -207,7 +225,7 @@ bool StreamDownload::CheckAnswer(Fetch& fetch, QueueTransfer& transfer) {
     return false;
   }
   // A server that ignores Range sends the whole resource: the range is cut out of it.
-  if (check.fit == AnswerFit::kWhole) fetch.skip = static_cast<std::int64_t>(unit.range->offset);
+  if (check.fit == AnswerFit::kWhole) fetch.cut.skip = unit.range->offset;
   return true;
 }
 
@@ -221,7 +239,7 @@ std::size_t StreamDownload::Receive(QueueTransfer& transfer, const char* data, s
     fetch.checked = true;
     if (!CheckAnswer(fetch, transfer)) return 0;
   }
-  if (fetch.take == 0) {
+  if (fetch.cut.take == 0) {
     transfer.reachedEnd = true;
     return 0;
   }
@@ -229,14 +247,8 @@ std::size_t StreamDownload::Receive(QueueTransfer& transfer, const char* data, s
     fetch.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  std::string_view bytes(data, size);
-  const auto skipped = static_cast<std::size_t>(std::min<std::int64_t>(fetch.skip, static_cast<std::int64_t>(size)));
-  bytes.remove_prefix(skipped);
-  fetch.skip -= static_cast<std::int64_t>(skipped);
-  if (fetch.take >= 0 && static_cast<std::int64_t>(bytes.size()) > fetch.take) {
-    bytes = bytes.substr(0, static_cast<std::size_t>(fetch.take));
-  }
-  if (fetch.take >= 0) fetch.take -= static_cast<std::int64_t>(bytes.size());
+  const CutBytes cut = CutAnswer(fetch.cut, std::string_view(data, size));
+  const std::string_view bytes = cut.unit;
   track.state(fetch.unit).fetched += static_cast<std::int64_t>(bytes.size());
   int put = 0;
   if (fetch.decryptor != nullptr) {
@@ -253,7 +265,7 @@ std::size_t StreamDownload::Receive(QueueTransfer& transfer, const char* data, s
     fetch.failure = WriteFailure(-put);
     return 0;
   }
-  if (fetch.take == 0 && skipped + bytes.size() < size) {
+  if (fetch.cut.take == 0 && cut.used < size) {
     transfer.reachedEnd = true;
     return 0;
   }
@@ -287,7 +299,7 @@ void StreamDownload::UnitEnded(Fetch& fetch, QueueTransfer& transfer, CURLcode r
   }
   const bool ended = result == CURLE_OK || (result == CURLE_WRITE_ERROR && transfer.reachedEnd);
   TransferFailure failure = ended ? TransferFailure{} : FailureOf(transfer, result);
-  if (ended && fetch.take > 0) failure = TransferFailure{FailureCause::kClosedEarly, 0, {}};
+  if (ended && fetch.cut.take > 0) failure = TransferFailure{FailureCause::kClosedEarly, 0, {}};
   if (failure.cause == FailureCause::kNone && fetch.decryptor != nullptr) {
     std::string plain;
     if (!fetch.decryptor->Finish(plain)) {
@@ -391,7 +403,7 @@ void StreamDownload::StartMuxing() {
   }
   phase_ = Phase::kMuxing;
   const Path output = StreamMuxedPathOf(item_.request.target);
-  muxing_.Start(std::move(tracks), output);
+  muxing_.Start(std::move(tracks), output, soundIfMissing_);
 }
 
 void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOther) {
@@ -401,6 +413,16 @@ void StreamDownload::TakeMux(const std::function<bool(const Path&)>& takenByOthe
   if (result.status != JoinStatus::kJoined) {
     item_.state = ItemState::kFailed;
     item_.failure = TransferFailure{FailureCause::kCannotMux, 0, GbkToUtf8(result.message)};
+    return;
+  }
+  // A video shorter than its playlist by more than a segment lacks part of it.
+  const double made = muxing_.Seconds();
+  if (plannedSeconds_ > 0 && made + longestPiece_ + kSecondsSlack < plannedSeconds_) {
+    disk_.Remove(result.file);
+    item_.state = ItemState::kFailed;
+    char lengths[64];
+    std::snprintf(lengths, sizeof lengths, "%.1f s / %.1f s", made, plannedSeconds_);
+    item_.failure = TransferFailure{FailureCause::kIncomplete, 0, lengths};
     return;
   }
   Path named;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "queue/answer_cut.h"
 #include "queue/queue_item.h"
 #include "queue/queue_transfer.h"
 #include "queue/stream_mux_task.h"
@@ -82,8 +83,7 @@ class StreamDownload final : public TransferReceiver {
     std::unique_ptr<Aes128Decryptor> decryptor;
     bool checked = false;
     bool paused = false;
-    std::int64_t skip = 0;   // bytes before the unit's range (a server that ignored Range)
-    std::int64_t take = -1;  // bytes of the unit still to take; -1 to the end of the answer
+    AnswerCut cut;  // the unit's bytes in the answer (a server that ignored Range sends more)
     TransferFailure failure;  // found while receiving
   };
 
@@ -127,6 +127,9 @@ class StreamDownload final : public TransferReceiver {
   std::optional<TransferFailure> failed_;  // set while receiving, acted on after the transfer ends
   SpeedMeter speed_;
   std::int64_t fetchedBefore_ = 0;  // bytes of units done
+  double plannedSeconds_ = 0;       // the longest track's length as its playlist gives it (0 unknown)
+  double longestPiece_ = 0;         // the longest media piece's, in seconds
+  std::vector<bool> soundIfMissing_;  // of each track: StreamTrack::soundIfMissing
 
   StreamPlanTask planning_;
   StreamMuxTask muxing_;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -135,6 +136,23 @@ void Make(const std::string& folder, const std::vector<std::string>& arguments) 
   ASSERT_EQ(run.exitCode, 0) << run.err;
 }
 
+// Encrypts `plain` of `folder` into `encrypted` there with AES-128-CBC under
+// `key`, the IV being `sequence` as HLS makes it from a media sequence number.
+void EncryptSegment(const std::string& folder, const std::string& plain, const std::string& encrypted,
+                    const std::string& key, unsigned long long sequence) {
+  std::string hex;
+  for (const char c : key) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(c));
+    hex += two;
+  }
+  char iv[33];
+  std::snprintf(iv, sizeof iv, "%032llx", sequence);
+  const ToolRun run = RunTool({"openssl", "enc", "-aes-128-cbc", "-K", hex, "-iv", iv, "-in", folder + "/" + plain,
+                               "-out", folder + "/" + encrypted});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+}
+
 std::vector<StreamCase> StreamCases() {
   const auto plainHls = [](const std::string& folder, FileServer& server, Text&) {
     Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
@@ -182,6 +200,48 @@ std::vector<StreamCase> StreamCases() {
       {"AES-128", encrypted(ServedFile{}), {"local.m3u8"}, {"local.m3u8"}, "", kFrame, false,
        [](const FileServer& server, const ItemProgress&) {
          EXPECT_EQ(server.RequestCount("/hls/key.bin"), 1) << "the key is fetched once";
+       }},
+      {"AES-128, keys rotated, IVs from a large media sequence",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_type", "fmp4", "-hls_fmp4_init_filename", "init.mp4",
+                              "-hls_segment_filename", "s%d.m4s", "index.m3u8"}));
+         // The first two segments under one key, the third under the next;
+         // each IV is the segment's media sequence number, as the playlist
+         // names none. The numbers differ in eight bytes from those counted
+         // from 0, and each segment starts with its moof box (what comes
+         // before it is left out), so a wrong IV garbles a box a player needs.
+         constexpr unsigned long long kFirst = 0x0102030405060708ull;
+         const std::string keys[2] = {DistinctBytes(16), std::string(DistinctBytes(32), 16)};
+         WriteText(folder + "/k0.bin", keys[0]);
+         WriteText(folder + "/k1.bin", keys[1]);
+         std::string playlist = ReadText(folder + "/index.m3u8");
+         playlist.replace(playlist.find("#EXT-X-MEDIA-SEQUENCE:0"), 23,
+                          "#EXT-X-MEDIA-SEQUENCE:" + std::to_string(kFirst));
+         for (int i = 0; i < 3; ++i) {
+           const std::string plain = "s" + std::to_string(i) + ".m4s";
+           const std::string fragment = ReadText(folder + "/" + plain);
+           WriteText(folder + "/m" + std::to_string(i) + ".m4s", fragment.substr(fragment.find("moof") - 4));
+           EncryptSegment(folder, "m" + std::to_string(i) + ".m4s", "e" + std::to_string(i) + ".m4s",
+                          keys[i < 2 ? 0 : 1], kFirst + static_cast<unsigned long long>(i));
+           const std::size_t at = playlist.find(plain + "\n");
+           playlist.replace(at, plain.size(), "e" + std::to_string(i) + ".m4s");
+           if (i == 0 || i == 2) {
+             playlist.insert(playlist.rfind("#EXTINF", at),
+                             "#EXT-X-KEY:METHOD=AES-128,URI=\"k" + std::to_string(i / 2) + ".bin\"\n");
+           }
+         }
+         WriteText(folder + "/rotated.m3u8", playlist);
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "rotated.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"},
+       "",
+       kFrame,
+       false,
+       [](const FileServer& server, const ItemProgress&) {
+         EXPECT_EQ(server.RequestCount("/hls/k0.bin"), 1);
+         EXPECT_EQ(server.RequestCount("/hls/k1.bin"), 1);
+         EXPECT_EQ(server.RequestCount("/hls/s0.m4s"), 0) << "only the encrypted segments are fetched";
        }},
       {"a key server that needs the Referer",
        [encrypted, keyWithReferer](const std::string& folder, FileServer& server, Text& headers) {
@@ -239,6 +299,19 @@ std::vector<StreamCase> StreamCases() {
        },
        {"p0.m3u8"},
        {"p1.m3u8"}},
+      {"a master without CODECS whose variant carries its sound",
+       [](const std::string& folder, FileServer& server, Text&) {
+         Make(folder, Hls(3, {"-hls_segment_filename", "s%d.ts", "index.m3u8"}));
+         Make(folder, Joined(TestRecording(3), {"-map", "1:a", "-c:a", "aac", "-f", "hls", "-hls_time", "1",
+                                                "-hls_playlist_type", "vod", "-hls_segment_filename", "a%d.ts",
+                                                "sound.m3u8"}));
+         WriteText(folder + "/master.m3u8",
+                   "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"aud\",NAME=\"main\",DEFAULT=YES,URI=\"sound.m3u8\"\n"
+                   "#EXT-X-STREAM-INF:BANDWIDTH=300000,RESOLUTION=160x120,AUDIO=\"aud\"\nindex.m3u8\n");
+         return std::vector<StreamRequest>{Request(ServeFolder(server, folder, "/hls/") + "master.m3u8")};
+       },
+       {"index.m3u8"},
+       {"index.m3u8"}},
       {"DASH segment templates, picture and sound apart",
        [](const std::string& folder, FileServer& server, Text&) {
          Make(folder, Joined(TestRecording(3), {"-map", "0:v", "-map", "1:a", "-c:v", "libx264", "-preset", "veryfast", "-g", "25", "-c:a",

@@ -17,13 +17,16 @@ class StreamMuxTask {
   StreamMuxTask(const StreamMuxTask&) = delete;
   StreamMuxTask& operator=(const StreamMuxTask&) = delete;
 
-  // Starts muxing `tracks` into `output` (replaced if there).
-  void Start(std::vector<JoinTrack> tracks, const Path& output);
+  // Starts muxing `tracks` into `output` (replaced if there). A track whose
+  // `soundIfMissing` is true is left out when a track before it has sound.
+  void Start(std::vector<JoinTrack> tracks, const Path& output, std::vector<bool> soundIfMissing = {});
   // True once the muxing has ended.
   bool Ready() const { return ready_.load(); }
   // Once Ready: the result (kJoined with the output as its file), and the
   // extension of the container chosen (".mp4", ".webm", ".mkv", ...).
   JoinResult Take(std::string& extension);
+  // Once Ready: how long the muxed video is, in seconds.
+  double Seconds() const { return static_cast<double>(progress_.reached.load()) / 1e6; }
   // Cancels the muxing and waits for it.
   void Stop();
 

@@ -16,7 +16,9 @@ TransferFailure FailureOfPlan(const StreamPlan& plan, const TransferFailure& fet
     case StreamStatus::kProtected: return TransferFailure{FailureCause::kStreamProtected, 0, plan.detail};
     case StreamStatus::kUnreadable: return TransferFailure{FailureCause::kNotAStream, 0, plan.detail};
     case StreamStatus::kEmpty: return TransferFailure{FailureCause::kNotAStream, 0, "it lists no segment"};
-    case StreamStatus::kTooLarge: return TransferFailure{FailureCause::kNotAStream, 0, "it lists too many segments"};
+    case StreamStatus::kTooLarge:
+      return TransferFailure{FailureCause::kNotAStream, 0,
+                             plan.detail.empty() ? std::string("it lists too many segments") : plan.detail};
   }
   return TransferFailure{FailureCause::kNotAStream, 0, plan.detail};
 }

@@ -38,6 +38,7 @@ int TrackFile::Open(QueueDisk& disk, int file, const std::vector<NotedUnit>& not
     for (const NotedUnit& unit : noted) {
       if (!taken || !arrived[unit.unit]) continue;
       const std::int64_t known = units_[unit.unit].KnownLength();
+      // Compared without adding: a forged note may hold any offsets.
       if ((known >= 0 && known != unit.length) || unit.length > partSize - unit.offset) taken = false;
       if (taken) places_.SetLength(unit.unit, unit.length);
     }

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 #include "testing/test_folder.h"
@@ -103,6 +104,8 @@ TEST_F(TrackFileTest, TakesUpTheUnitsANoteSaysArrivedWhenTheyFit) {
       {"noted and fits", {{0, 0, 0, 3}}, true},
       {"noted beyond the file's end", {{0, 0, 0, 30}}, false},
       {"noted at another place", {{0, 0, 1, 3}}, false},
+      {"noted past the largest offset", {{0, 0, INT64_MAX, INT64_MAX}}, false},
+      {"a second unit whose length would overflow the places", {{0, 0, 0, 3}, {0, 1, 3, INT64_MAX}}, false},
       {"nothing noted", {}, false},
   };
   for (const auto& row : rows) {

@@ -2,16 +2,55 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+// What a unit takes in memory beside its address, with its state in a
+// track file, roughly.
+constexpr std::uint64_t kUnitBytes = 256;
+
+// True when `piece` is cut into stretches of `size` (UnitsOfTrack).
+bool Cut(const StreamPiece& piece, std::uint64_t size) {
+  return piece.range && piece.key.method == KeyMethod::kNone && RangeFits(*piece.range) && piece.range->length > size;
+}
+
+// The size of the stretches large pieces of `track` are cut into: `largest`,
+// or larger where that would make units of more than `mostBytes` (a range
+// claimed to be huge is cut into a bounded number of stretches).
+std::uint64_t StretchSize(const StreamTrack& track, std::uint64_t largest, std::uint64_t mostBytes) {
+  std::uint64_t size = std::max<std::uint64_t>(1, largest);
+  while (size <= (UINT64_MAX >> 1)) {
+    std::uint64_t bytes = 0;
+    bool anyCut = false;
+    for (const StreamPiece& piece : track.pieces) {
+      std::uint64_t units = 1;
+      if (Cut(piece, size)) {
+        units = piece.range->length / size + (piece.range->length % size != 0 ? 1 : 0);
+        anyCut = true;
+      }
+      bytes += units * (kUnitBytes + piece.address.size());
+      if (bytes > mostBytes) break;
+    }
+    if (bytes <= mostBytes || !anyCut) return size;
+    size *= 2;
+  }
+  return size;
+}
+
+}  // namespace
 
 std::int64_t StreamUnit::KnownLength() const {
-  if (!range || key.method != KeyMethod::kNone) return -1;
+  if (!range || key.method != KeyMethod::kNone || !RangeFits(*range)) return -1;
   return static_cast<std::int64_t>(range->length);
 }
 
-std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit) {
-  largestUnit = std::max<std::uint64_t>(1, largestUnit);
+std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit, std::uint64_t mostBytes) {
+  largestUnit = StretchSize(track, largestUnit, mostBytes);
   std::vector<StreamUnit> units;
   int currentInit = -1;  // the unit of the init section in force
+  // The init sections fetched, by address and range: the units that hold them.
+  std::unordered_multimap<std::string, std::size_t> sections;
   for (const StreamPiece& piece : track.pieces) {
     StreamUnit unit;
     unit.address = piece.address;
@@ -20,14 +59,22 @@ std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t lar
     if (piece.kind == PieceKind::kInit) {
       unit.init = true;
       unit.startsStretch = true;
-      for (std::size_t i = 0; i < units.size(); ++i) {
-        const StreamUnit& earlier = units[i];
-        if (earlier.init && earlier.copyOf < 0 && earlier.address == unit.address && earlier.range == unit.range &&
-            earlier.key == unit.key) {
-          unit.copyOf = static_cast<int>(i);
+      std::string where = unit.address;
+      if (unit.range) {
+        where += '@';
+        where += std::to_string(unit.range->offset);
+        where += '+';
+        where += std::to_string(unit.range->length);
+      }
+      const auto [first, last] = sections.equal_range(where);
+      for (auto found = first; found != last; ++found) {
+        const StreamUnit& earlier = units[found->second];
+        if (earlier.address == unit.address && earlier.range == unit.range && earlier.key == unit.key) {
+          unit.copyOf = static_cast<int>(found->second);
           break;
         }
       }
+      if (unit.copyOf < 0) sections.emplace(std::move(where), units.size());
       currentInit = unit.copyOf >= 0 ? unit.copyOf : static_cast<int>(units.size());
       units.push_back(std::move(unit));
       continue;
@@ -44,7 +91,7 @@ std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t lar
         unit.startsStretch = true;
       }
     }
-    if (unit.KnownLength() > static_cast<std::int64_t>(largestUnit)) {
+    if (Cut(piece, largestUnit)) {
       const ByteRange whole = *piece.range;
       for (std::uint64_t at = 0; at < whole.length; at += largestUnit) {
         StreamUnit stretch = unit;

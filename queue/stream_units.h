@@ -34,10 +34,18 @@ struct StreamUnit {
   std::int64_t KnownLength() const;
 };
 
+// The units of a track are kept to about this many bytes in memory: large
+// pieces are then cut into larger stretches.
+inline constexpr std::uint64_t kMostStreamUnitBytes = std::uint64_t{32} << 20;
+
 // The units of `track`, in the order their bytes follow one another in the
 // track's part file: every piece, a piece of known size above `largestUnit`
-// cut into stretches of at most that size.
-std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit = kLargestStreamUnit);
+// cut into stretches of at most that size; where that would take more than
+// kMostStreamUnitBytes, into fewer, larger stretches (so that a range that
+// claims 2^62 bytes gives a bounded number of units, not 2^40). `mostBytes`
+// stands for kMostStreamUnitBytes where a test needs another bound.
+std::vector<StreamUnit> UnitsOfTrack(const StreamTrack& track, std::uint64_t largestUnit = kLargestStreamUnit,
+                                     std::uint64_t mostBytes = kMostStreamUnitBytes);
 
 // Where the units go in the part file: each unit right after the one before,
 // so a unit's place is known once the sizes of all units before it are.

@@ -128,4 +128,46 @@ TEST(UnitsFingerprint, ChangesWithWhatIsFetched) {
   EXPECT_NE(UnitsFingerprint(UnitsOfTrack(track)), encrypted);
 }
 
+// A range that claims an absurd size (a playlist's 2^62 bytes, or a size
+// probe's) is cut into a bounded number of stretches that still cover it.
+TEST(UnitsOfTrack, CutsAHugeClaimedRangeIntoFewStretches) {
+  const struct {
+    const char* name;
+    std::vector<StreamPiece> pieces;
+  } cases[] = {
+      {"one piece of 2^62 bytes", {Media("big.mp4", ByteRange{0, std::uint64_t{1} << 62})}},
+      {"the largest range that fits", {Media("big.mp4", ByteRange{1, 9223372036854775806u})}},
+      {"three pieces of 2^60 bytes",
+       {Media("a.ts", ByteRange{0, std::uint64_t{1} << 60}), Media("a.ts", ByteRange{std::uint64_t{1} << 60, 1000}),
+        Media("b.ts", ByteRange{5, std::uint64_t{1} << 60})}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamTrack track;
+    track.pieces = c.pieces;
+    const std::vector<StreamUnit> units = UnitsOfTrack(track);
+    EXPECT_LE(units.size() * 256, kMostStreamUnitBytes * 2);
+    std::uint64_t covered = 0;
+    std::uint64_t claimed = 0;
+    for (const StreamPiece& piece : c.pieces) claimed += piece.range->length;
+    for (const StreamUnit& unit : units) {
+      ASSERT_TRUE(unit.range);
+      EXPECT_TRUE(RangeFits(*unit.range));
+      EXPECT_EQ(unit.KnownLength(), static_cast<std::int64_t>(unit.range->length));
+      covered += unit.range->length;
+    }
+    EXPECT_EQ(covered, claimed);
+  }
+}
+
+// A range that does not fit a file (from no plan the readers make) has no
+// known length: its unit is never placed by it.
+TEST(StreamUnit, KnowsNoLengthOfARangeThatDoesNotFit) {
+  StreamUnit unit;
+  unit.range = ByteRange{std::uint64_t{1} << 63, 100};
+  EXPECT_EQ(unit.KnownLength(), -1);
+  unit.range = ByteRange{0, 0};
+  EXPECT_EQ(unit.KnownLength(), -1);
+}
+
 }  // namespace

@@ -64,6 +64,7 @@ std::string FailureText(const TransferFailure& failure) {
     case FailureCause::kStreamKey: return "cannot use the stream's key: " + failure.detail;
     case FailureCause::kCannotDecrypt: return "a segment of the stream does not decrypt with its key";
     case FailureCause::kCannotMux: return "cannot make one video of the stream: " + failure.detail;
+    case FailureCause::kIncomplete: return "the video is incomplete: " + failure.detail;
   }
   return failure.detail;
 }

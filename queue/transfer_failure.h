@@ -27,6 +27,7 @@ enum class FailureCause {
   kStreamKey,          // a stream's key could not be fetched (`detail`: why) or used
   kCannotDecrypt,      // a stream's segment did not decrypt with its key
   kCannotMux,          // the stream's tracks could not be made one video; `detail` says why (UTF-8)
+  kIncomplete,         // the muxed video is shorter than its stream; `detail` gives both lengths ("2.0 s / 12.0 s")
 };
 
 struct TransferFailure {

@@ -85,6 +85,8 @@ TEST(TransferFailure, NamesWhyAStreamCannotBeDownloaded) {
        "a segment of the stream does not decrypt with its key"},
       {"mux", TransferFailure{FailureCause::kCannotMux, 0, "no video"}, FailureCause::kCannotMux,
        "cannot make one video of the stream: no video"},
+      {"incomplete", TransferFailure{FailureCause::kIncomplete, 0, "2.0 s / 12.0 s"}, FailureCause::kIncomplete,
+       "the video is incomplete: 2.0 s / 12.0 s"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

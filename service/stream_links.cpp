@@ -98,7 +98,7 @@ class LinkMaker {
 
   // The representation the extractor's format id names: the id itself, or
   // "PREFIX-ID" (the longest such id wins).
-  static std::optional<StreamTrack> Named(const DashManifest& manifest, const std::string& formatId) {
+  static std::optional<StreamTrack> Named(const DashManifest& manifest, const std::string& formatId, TrackRole role) {
     std::string best;
     for (const DashPeriod& period : manifest.periods) {
       for (const DashRepresentation& representation : period.representations) {
@@ -109,7 +109,7 @@ class LinkMaker {
       }
     }
     if (best.empty()) return std::nullopt;
-    return FindDashTrack(manifest, best);
+    return FindDashTrack(manifest, best, role);
   }
 
   bool AddDash(const MediaItem& item, VideoLinks& out) {
@@ -119,7 +119,7 @@ class LinkMaker {
     const DashManifest manifest = ReadDashManifest(*text, address);
     if (manifest.status != StreamStatus::kReady) return Fail(out, "无法读取 DASH 清单", address);
     LinkStream stream{StreamKind::kDash, "", RoleOf(item), ""};
-    if (const std::optional<StreamTrack> track = Named(manifest, item.formatId)) {
+    if (const std::optional<StreamTrack> track = Named(manifest, item.formatId, RoleOf(item))) {
       const StreamPlan plan = PlanDash(manifest, {*track});
       if (plan.status == StreamStatus::kProtected) return Protected(out, plan.detail);
       if (StreamValueAllowed(track->id)) stream.track = track->id;

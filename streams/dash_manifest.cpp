@@ -71,22 +71,63 @@ std::string_view Inherited(std::initializer_list<pugi::xml_node> nodes, const ch
   return {};
 }
 
-// "a-b" as a byte range; nothing when malformed.
-std::optional<ByteRange> ReadRange(std::string_view text) {
+// What reading a manifest has kept so far, and the first reason to stop.
+struct Reading {
+  std::size_t bytes = 0;  // the representations' records and texts
+  StreamStatus status = StreamStatus::kReady;
+  std::string detail;
+
+  void Fail(StreamStatus failed, std::string why) {
+    if (status != StreamStatus::kReady) return;
+    status = failed;
+    detail = std::move(why);
+  }
+  // Counts `size` bytes more; false (failed) past the plan's bound.
+  bool Keep(std::size_t size) {
+    bytes += size;
+    if (bytes > kMaxStreamPlanBytes) Fail(StreamStatus::kTooLarge, "its representations would take more than 256 MiB of memory");
+    return status == StreamStatus::kReady;
+  }
+  // False (failed) when `address` is longer than an address may be.
+  bool Short(std::string_view address) {
+    if (address.size() > kLongestStreamAddress) Fail(StreamStatus::kUnreadable, "an address longer than 8 KiB");
+    return status == StreamStatus::kReady;
+  }
+};
+
+// "a-b" as a byte range; nothing when `text` is empty. A range that is
+// malformed or does not fit (RangeFits) fails `reading`.
+std::optional<ByteRange> ReadRange(std::string_view text, Reading& reading) {
+  if (Trimmed(text).empty()) return std::nullopt;
   const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
   const std::optional<std::uint64_t> first = Unsigned(text.substr(0, dash));
-  const std::optional<std::uint64_t> last = Unsigned(text.substr(dash + 1));
-  if (!first || !last || *last < *first) return std::nullopt;
+  const std::optional<std::uint64_t> last =
+      dash == std::string_view::npos ? std::nullopt : Unsigned(text.substr(dash + 1));
+  if (!first || !last || *last < *first || *last == UINT64_MAX || !RangeFits(ByteRange{*first, *last - *first + 1})) {
+    reading.Fail(StreamStatus::kUnreadable, "a byte range out of bounds");
+    return std::nullopt;
+  }
   return ByteRange{*first, *last - *first + 1};
 }
 
-// The base for the level below `node`: its first BaseURL resolved against `base`.
-std::string BaseOf(const pugi::xml_node& node, const std::string& base) {
+// A segment duration: a decimal number of timescale units ("4000",
+// "2000000.0"); 0 when missing, malformed, negative or beyond 10^15.
+double Duration(std::string_view text) {
+  text = Trimmed(text);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return 0;
+  return value > 0 && value <= 1e15 ? value : 0;
+}
+
+// The base for the level below `node`: its first BaseURL resolved against
+// `base`; one too long fails `reading`.
+std::string BaseOf(const pugi::xml_node& node, const std::string& base, Reading& reading) {
   const pugi::xml_node url = Child(node, "BaseURL");
   if (!url) return base;
   const std::string_view text = Trimmed(url.text().get());
-  return text.empty() ? base : ResolveAddress(base, text);
+  std::string resolved = text.empty() ? base : ResolveAddress(base, text);
+  return reading.Short(resolved) ? resolved : base;
 }
 
 std::string Lower(std::string_view text) {
@@ -146,15 +187,16 @@ ContentKind KindOf(std::string_view contentType, std::string_view mimeType, std:
   return ContentKind::kUnknown;
 }
 
-DashUrl UrlOf(const std::string& base, std::string_view reference, std::string_view range) {
+DashUrl UrlOf(const std::string& base, std::string_view reference, std::string_view range, Reading& reading) {
   DashUrl url;
   url.address = Trimmed(reference).empty() ? base : ResolveAddress(base, Trimmed(reference));
-  url.range = ReadRange(range);
+  if (reading.Short(url.address)) url.range = ReadRange(range, reading);
+  reading.Keep(sizeof url + url.address.size());
   return url;
 }
 
 void ReadTemplate(const pugi::xml_node& rep, const pugi::xml_node& set, const pugi::xml_node& period,
-                  DashSegments& segments) {
+                  DashSegments& segments, Reading& reading) {
   const pugi::xml_node r = Child(rep, "SegmentTemplate");
   const pugi::xml_node s = Child(set, "SegmentTemplate");
   const pugi::xml_node p = Child(period, "SegmentTemplate");
@@ -170,10 +212,12 @@ void ReadTemplate(const pugi::xml_node& rep, const pugi::xml_node& set, const pu
       }
     }
   }
+  if (!reading.Short(segments.media) || !reading.Short(segments.initialization)) return;
+  reading.Keep(segments.media.size() + segments.initialization.size());
   segments.startNumber = Unsigned(Inherited({r, s, p}, "startNumber")).value_or(1);
   segments.endNumber = Unsigned(Inherited({r, s, p}, "endNumber"));
   segments.timescale = std::max<std::uint64_t>(1, Unsigned(Inherited({r, s, p}, "timescale")).value_or(1));
-  segments.duration = Unsigned(Inherited({r, s, p}, "duration")).value_or(0);
+  segments.duration = Duration(Inherited({r, s, p}, "duration"));
   segments.presentationTimeOffset = Unsigned(Inherited({r, s, p}, "presentationTimeOffset")).value_or(0);
   for (const pugi::xml_node& node : {r, s, p}) {
     const pugi::xml_node timeline = Child(node, "SegmentTimeline");
@@ -183,31 +227,32 @@ void ReadTemplate(const pugi::xml_node& rep, const pugi::xml_node& set, const pu
       read.time = Unsigned(Attribute(entry, "t"));
       read.duration = Unsigned(Attribute(entry, "d")).value_or(0);
       read.repeat = Signed(Attribute(entry, "r")).value_or(0);
-      segments.timeline.push_back(read);
+      if (reading.Keep(sizeof read)) segments.timeline.push_back(read);
     });
     break;
   }
 }
 
 void ReadList(const pugi::xml_node& rep, const pugi::xml_node& set, const pugi::xml_node& period,
-              DashSegments& segments) {
+              DashSegments& segments, Reading& reading) {
   const pugi::xml_node r = Child(rep, "SegmentList");
   const pugi::xml_node s = Child(set, "SegmentList");
   const pugi::xml_node p = Child(period, "SegmentList");
   segments.addressing = DashAddressing::kList;
   segments.timescale = std::max<std::uint64_t>(1, Unsigned(Inherited({r, s, p}, "timescale")).value_or(1));
-  segments.duration = Unsigned(Inherited({r, s, p}, "duration")).value_or(0);
+  segments.duration = Duration(Inherited({r, s, p}, "duration"));
   for (const pugi::xml_node& node : {r, s, p}) {
     const pugi::xml_node init = Child(node, "Initialization");
     if (init) {
-      segments.init = UrlOf(segments.base, Attribute(init, "sourceURL"), Attribute(init, "range"));
+      segments.init = UrlOf(segments.base, Attribute(init, "sourceURL"), Attribute(init, "range"), reading);
       break;
     }
   }
   for (const pugi::xml_node& node : {r, s, p}) {
     if (!Child(node, "SegmentURL")) continue;
     EachChild(node, "SegmentURL", [&](const pugi::xml_node& url) {
-      segments.list.push_back(UrlOf(segments.base, Attribute(url, "media"), Attribute(url, "mediaRange")));
+      if (reading.status != StreamStatus::kReady) return;
+      segments.list.push_back(UrlOf(segments.base, Attribute(url, "media"), Attribute(url, "mediaRange"), reading));
     });
     break;
   }
@@ -216,10 +261,10 @@ void ReadList(const pugi::xml_node& rep, const pugi::xml_node& set, const pugi::
 // Folds the segment addressing of the three levels into `segments`: the
 // innermost level that says anything decides how.
 void ReadSegments(const pugi::xml_node& rep, const pugi::xml_node& set, const pugi::xml_node& period,
-                  DashSegments& segments) {
+                  DashSegments& segments, Reading& reading) {
   for (const pugi::xml_node& node : {rep, set, period}) {
-    if (Child(node, "SegmentTemplate")) return ReadTemplate(rep, set, period, segments);
-    if (Child(node, "SegmentList")) return ReadList(rep, set, period, segments);
+    if (Child(node, "SegmentTemplate")) return ReadTemplate(rep, set, period, segments, reading);
+    if (Child(node, "SegmentList")) return ReadList(rep, set, period, segments, reading);
     if (Child(node, "SegmentBase")) return;
   }
 }
@@ -229,13 +274,16 @@ int Dimension(std::string_view text) {
   return value && *value <= 100000 ? static_cast<int>(*value) : 0;
 }
 
-void ReadPeriod(const pugi::xml_node& period, const std::string& base, DashPeriod& read) {
-  const std::string periodBase = BaseOf(period, base);
+void ReadPeriod(const pugi::xml_node& period, const std::string& base, DashPeriod& read, Reading& reading) {
+  const std::string periodBase = BaseOf(period, base, reading);
   EachChild(period, "AdaptationSet", [&](const pugi::xml_node& set) {
-    const std::string setBase = BaseOf(set, periodBase);
+    const std::string setBase = BaseOf(set, periodBase, reading);
     EachChild(set, "Representation", [&](const pugi::xml_node& rep) {
+      if (reading.status != StreamStatus::kReady) return;
       DashRepresentation representation;
       representation.id = std::string(Attribute(rep, "id"));
+      // The id fills templates: one as long as an address is refused.
+      if (!reading.Short(representation.id)) return;
       representation.mimeType = std::string(Inherited({rep, set}, "mimeType"));
       representation.codecs = std::string(Inherited({rep, set}, "codecs"));
       const ContentKind kind =
@@ -251,8 +299,12 @@ void ReadPeriod(const pugi::xml_node& period, const std::string& base, DashPerio
       representation.width = Dimension(Inherited({rep, set}, "width"));
       representation.height = Dimension(Inherited({rep, set}, "height"));
       representation.protection = Protection({rep, set});
-      representation.segments.base = BaseOf(rep, setBase);
-      ReadSegments(rep, set, period, representation.segments);
+      representation.segments.base = BaseOf(rep, setBase, reading);
+      ReadSegments(rep, set, period, representation.segments, reading);
+      if (!reading.Keep(sizeof representation + representation.id.size() + representation.codecs.size() +
+                        representation.mimeType.size() + representation.segments.base.size())) {
+        return;
+      }
       read.representations.push_back(std::move(representation));
     });
   });
@@ -278,17 +330,25 @@ DashManifest ReadDashManifest(std::string_view xml, std::string_view address) {
   }
   manifest.live = Attribute(mpd, "type") == "dynamic";
   manifest.duration = ReadDashDuration(Attribute(mpd, "mediaPresentationDuration"));
-  const std::string base = BaseOf(mpd, manifest.address);
+  Reading reading;
+  const std::string base = BaseOf(mpd, manifest.address, reading);
   double next = 0;
   EachChild(mpd, "Period", [&](const pugi::xml_node& period) {
+    if (reading.status != StreamStatus::kReady) return;
     DashPeriod read;
     read.id = std::string(Attribute(period, "id"));
     read.start = ReadDashDuration(Attribute(period, "start")).value_or(next);
     read.duration = ReadDashDuration(Attribute(period, "duration"));
-    ReadPeriod(period, base, read);
+    ReadPeriod(period, base, read, reading);
     next = read.start + read.duration.value_or(0);
-    manifest.periods.push_back(std::move(read));
+    if (reading.Keep(sizeof read + read.id.size())) manifest.periods.push_back(std::move(read));
   });
+  if (reading.status != StreamStatus::kReady) {
+    manifest.status = reading.status;
+    manifest.detail = std::move(reading.detail);
+    manifest.periods.clear();
+    return manifest;
+  }
   // A period without its own duration lasts until the next one starts, the
   // last one until the presentation ends.
   for (std::size_t i = 0; i < manifest.periods.size(); ++i) {

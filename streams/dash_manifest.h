@@ -39,7 +39,7 @@ struct DashSegments {
   std::uint64_t startNumber = 1;
   std::optional<std::uint64_t> endNumber;
   std::uint64_t timescale = 1;
-  std::uint64_t duration = 0;  // of each segment in timescale units; 0: the timeline gives them
+  double duration = 0;         // of each segment in timescale units (may be fractional); 0: the timeline gives them
   std::uint64_t presentationTimeOffset = 0;
   std::vector<DashTimelineEntry> timeline;
   std::optional<DashUrl> init;  // kList: the Initialization section
@@ -66,7 +66,11 @@ struct DashPeriod {
 };
 
 struct DashManifest {
-  StreamStatus status = StreamStatus::kReady;  // kUnreadable when it is no MPD (detail says why)
+  // kUnreadable when it is no MPD, or names an address longer than
+  // kLongestStreamAddress or a byte range that does not fit (RangeFits);
+  // kTooLarge when its representations would take more than
+  // kMaxStreamPlanBytes; `detail` says why.
+  StreamStatus status = StreamStatus::kReady;
   std::string detail;
   std::string address;             // where it was fetched from
   bool live = false;               // type="dynamic"

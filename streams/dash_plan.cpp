@@ -64,6 +64,16 @@ const DashRepresentation* WithId(const DashPeriod& period, std::string_view id) 
   return nullptr;
 }
 
+// The representation `id` of the kind `track` is (sound, or picture): an id
+// that an audio and a video adaptation set both use names two of them.
+const DashRepresentation* WithIdFor(const DashPeriod& period, const StreamTrack& track) {
+  const bool sound = track.role == TrackRole::kAudio;
+  for (const DashRepresentation& representation : period.representations) {
+    if (representation.id == track.id && IsSound(representation) == sound) return &representation;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::vector<StreamTrack> ChooseDashTracks(const DashManifest& manifest, StreamQuality quality) {
@@ -87,9 +97,17 @@ std::vector<StreamTrack> ChooseDashTracks(const DashManifest& manifest, StreamQu
   return {pictureTrack};
 }
 
-std::optional<StreamTrack> FindDashTrack(const DashManifest& manifest, std::string_view id) {
+std::optional<StreamTrack> FindDashTrack(const DashManifest& manifest, std::string_view id, TrackRole role) {
   for (const DashPeriod& period : manifest.periods) {
-    if (const DashRepresentation* representation = WithId(period, id)) return TrackOf(manifest, *representation);
+    const DashRepresentation* representation = WithId(period, id);
+    if (representation == nullptr) continue;
+    if (role != TrackRole::kBoth) {
+      StreamTrack wanted;
+      wanted.id = std::string(id);
+      wanted.role = role;
+      if (const DashRepresentation* ofRole = WithIdFor(period, wanted)) representation = ofRole;
+    }
+    return TrackOf(manifest, *representation);
   }
   return std::nullopt;
 }
@@ -102,12 +120,13 @@ StreamPlan PlanDash(const DashManifest& manifest, const std::vector<StreamTrack>
     plan.detail = manifest.detail;
     return plan;
   }
+  DashPieceBudget budget;  // over every track of the plan
   for (const StreamTrack& wanted : chosen) {
     StreamTrack track = wanted;
     track.pieces.clear();
     bool anyMedia = false;
     for (const DashPeriod& period : manifest.periods) {
-      const DashRepresentation* representation = WithId(period, wanted.id);
+      const DashRepresentation* representation = WithIdFor(period, wanted);
       if (representation == nullptr) representation = StandIn(period, wanted);
       if (representation == nullptr) continue;
       if (!representation->protection.empty()) {
@@ -117,8 +136,9 @@ StreamPlan PlanDash(const DashManifest& manifest, const std::vector<StreamTrack>
         return plan;
       }
       const std::size_t first = track.pieces.size();
-      if (!AppendDashPieces(*representation, period.duration, track.pieces)) {
-        plan.status = StreamStatus::kTooLarge;
+      if (!AppendDashPieces(*representation, period.duration, track.pieces, budget)) {
+        plan.status = budget.status;
+        plan.detail = budget.detail;
         plan.tracks.clear();
         return plan;
       }

@@ -20,12 +20,17 @@
 std::vector<StreamTrack> ChooseDashTracks(const DashManifest& manifest, StreamQuality quality);
 
 // The track of the representation `id` (in the first period that has it);
-// nothing when no period has it.
-std::optional<StreamTrack> FindDashTrack(const DashManifest& manifest, std::string_view id);
+// nothing when no period has it. An id that names both a picture and a
+// sound is taken as the one `role` names (kAudio: the sound; kVideo: the
+// picture; kBoth: the first).
+std::optional<StreamTrack> FindDashTrack(const DashManifest& manifest, std::string_view id,
+                                         TrackRole role = TrackRole::kBoth);
 
-// The pieces of each of `chosen` (found by id), period after period: in a
+// The pieces of each of `chosen` (found by id and by being sound or
+// picture, as an id may name one of each), period after period: in a
 // period without that id, the representation of the same role nearest in
 // height, then bandwidth, stands in; the first piece of each later period is
 // a discontinuity. Fails with the manifest's own failure, kProtected (detail
-// names the scheme), kEmpty (a track without media pieces) or kTooLarge.
+// names the scheme), kEmpty (a track without media pieces), kTooLarge or
+// kUnreadable (AppendDashPieces says why in `detail`).
 StreamPlan PlanDash(const DashManifest& manifest, const std::vector<StreamTrack>& chosen);

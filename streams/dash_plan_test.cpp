@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,142 @@ TEST(PlanDash, RefusesWhatItCannotFetch) {
     EXPECT_EQ(plan.live, row.live);
     EXPECT_TRUE(plan.tracks.empty());
   }
+}
+
+// Offsets and lengths from a manifest are checked like a playlist's, and
+// addresses are kept short, before anything is planned.
+TEST(PlanDash, RefusesRangesAndAddressesOutOfBounds) {
+  struct Row {
+    const char* name;
+    std::string manifest;
+    StreamStatus status;
+    const char* detail;
+  };
+  // A representation of a segment list whose SegmentList holds `inner`.
+  const auto listed = [](const std::string& inner) {
+    return R"(<MPD mediaPresentationDuration="PT2S"><Period><AdaptationSet contentType="video">
+      <Representation id="v" bandwidth="1"><BaseURL>all.mp4</BaseURL><SegmentList duration="1">)" +
+           inner + "</SegmentList></Representation></AdaptationSet></Period></MPD>";
+  };
+  const std::string longText(9000, 'a');
+  const Row rows[] = {
+      {"a mediaRange at 2^63", listed(R"(<SegmentURL mediaRange="9223372036854775808-9223372036854775900"/>)"),
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a mediaRange to 2^64 - 1", listed(R"(<SegmentURL mediaRange="0-18446744073709551615"/>)"),
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a mediaRange backwards", listed(R"(<SegmentURL mediaRange="10-5"/>)"), StreamStatus::kUnreadable,
+       "a byte range out of bounds"},
+      {"a malformed mediaRange", listed(R"(<SegmentURL mediaRange="ten"/>)"), StreamStatus::kUnreadable,
+       "a byte range out of bounds"},
+      {"an Initialization range at 2^63",
+       listed(R"(<Initialization range="9223372036854775808-9223372036855000000"/><SegmentURL mediaRange="0-9"/>)"),
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a media template over 8 KiB",
+       R"(<MPD mediaPresentationDuration="PT2S"><Period><AdaptationSet contentType="video">
+          <SegmentTemplate duration="1" media=")" + longText + R"($Number$"/>
+          <Representation id="v" bandwidth="1"/></AdaptationSet></Period></MPD>)",
+       StreamStatus::kUnreadable, "an address longer than 8 KiB"},
+      {"a representation id over 8 KiB",
+       R"(<MPD mediaPresentationDuration="PT2S"><Period><AdaptationSet contentType="video">
+          <SegmentTemplate duration="1" media="$RepresentationID$$RepresentationID$/$Number$"/>
+          <Representation id=")" + longText + R"(" bandwidth="1"/></AdaptationSet></Period></MPD>)",
+       StreamStatus::kUnreadable, "an address longer than 8 KiB"},
+      {"a BaseURL over 8 KiB",
+       R"(<MPD mediaPresentationDuration="PT2S"><BaseURL>)" + longText + R"(/</BaseURL><Period>
+          <AdaptationSet contentType="video"><Representation id="v" bandwidth="1"/></AdaptationSet></Period></MPD>)",
+       StreamStatus::kUnreadable, "an address longer than 8 KiB"},
+      {"a filled template over 8 KiB",
+       R"(<MPD mediaPresentationDuration="PT2S"><Period><AdaptationSet contentType="video">
+          <SegmentTemplate duration="1" media=")" + std::string(200, 'm') + R"($RepresentationID$/$Number$"/>
+          <Representation id=")" + std::string(8000, 'i') + R"(" bandwidth="1"/></AdaptationSet></Period></MPD>)",
+       StreamStatus::kUnreadable, "an address longer than 8 KiB"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const DashManifest manifest = ReadDashManifest(row.manifest, "http://h/m.mpd");
+    const StreamPlan plan = PlanDash(manifest, ChooseDashTracks(manifest, StreamQuality::kBest));
+    EXPECT_EQ(StreamStatusName(plan.status), StreamStatusName(row.status));
+    EXPECT_EQ(plan.detail, row.detail);
+    EXPECT_TRUE(plan.tracks.empty());
+  }
+}
+
+// A manifest of 3.6 MB whose 1 MiB media template would be filled for
+// 199,999 segments is refused at once.
+TEST(PlanDash, RefusesAHugeMediaTemplateOnEverySegment) {
+  const std::string manifest = R"(<MPD mediaPresentationDuration="PT199999S"><Period><AdaptationSet contentType="video">
+      <SegmentTemplate duration="1" media=")" + std::string(std::size_t{1} << 20, 't') + R"($Number$"/>
+      <Representation id="v" bandwidth="1"/></AdaptationSet></Period></MPD>)";
+  const DashManifest read = ReadDashManifest(manifest, "http://h/m.mpd");
+  const StreamPlan plan = PlanDash(read, ChooseDashTracks(read, StreamQuality::kBest));
+  EXPECT_EQ(plan.status, StreamStatus::kUnreadable);
+  EXPECT_EQ(plan.detail, "an address longer than 8 KiB");
+}
+
+// Addresses near the limit on every segment add up past what a plan may
+// hold: refused as soon as they do.
+TEST(PlanDash, RefusesAPlanOfTooManyBytes) {
+  const std::string manifest = R"(<MPD mediaPresentationDuration="PT199999S"><Period><AdaptationSet contentType="video">
+      <SegmentTemplate duration="1" media=")" + std::string(8000, 't') + R"($Number$"/>
+      <Representation id="v" bandwidth="1"/></AdaptationSet></Period></MPD>)";
+  const DashManifest read = ReadDashManifest(manifest, "http://h/m.mpd");
+  const StreamPlan plan = PlanDash(read, ChooseDashTracks(read, StreamQuality::kBest));
+  EXPECT_EQ(plan.status, StreamStatus::kTooLarge);
+  EXPECT_EQ(plan.detail, "its segments would take more than 256 MiB of memory");
+}
+
+// Durations written as decimals ("2000000.0") count segments as whole ones do.
+TEST(PlanDash, CountsSegmentsOfADecimalDuration) {
+  struct Row {
+    const char* name;
+    const char* duration;
+    const char* timescale;
+    std::size_t segments;
+  };
+  const Row rows[] = {
+      {"whole", "2000000", "1000000", 6},
+      {"a decimal point", "2000000.0", "1000000", 6},
+      {"a fraction", "1.5", "1", 8},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string manifest = std::string(R"(<MPD mediaPresentationDuration="PT12S"><Period>
+        <AdaptationSet contentType="video"><SegmentTemplate timescale=")") +
+                                 row.timescale + R"(" duration=")" + row.duration + R"(" media="$Number$.m4s"/>
+        <Representation id="v" bandwidth="1"/></AdaptationSet></Period></MPD>)";
+    const DashManifest read = ReadDashManifest(manifest, "http://h/m.mpd");
+    const StreamPlan plan = PlanDash(read, ChooseDashTracks(read, StreamQuality::kBest));
+    ASSERT_EQ(plan.status, StreamStatus::kReady) << plan.detail;
+    EXPECT_EQ(plan.tracks.at(0).pieces.size(), row.segments);
+    double seconds = 0;
+    for (const StreamPiece& piece : plan.tracks[0].pieces) seconds += piece.seconds;
+    EXPECT_DOUBLE_EQ(seconds, std::strtod(row.duration, nullptr) / std::strtod(row.timescale, nullptr) *
+                                  static_cast<double>(row.segments));
+  }
+}
+
+// An id that an audio and a video adaptation set both use gives one picture
+// and one sound, each from its own set.
+TEST(PlanDash, TellsPictureFromSoundOfTheSameId) {
+  const DashManifest manifest = ReadDashManifest(
+      R"(<MPD mediaPresentationDuration="PT4S"><Period>
+        <AdaptationSet contentType="video"><SegmentTemplate duration="2" media="video/$RepresentationID$/$Number$.m4s"/>
+          <Representation id="1" bandwidth="900000" height="720" codecs="avc1.64001f"/></AdaptationSet>
+        <AdaptationSet contentType="audio"><SegmentTemplate duration="2" media="audio/$RepresentationID$/$Number$.m4s"/>
+          <Representation id="1" bandwidth="128000" codecs="mp4a.40.2"/></AdaptationSet>
+      </Period></MPD>)",
+      "http://h/m.mpd");
+  const std::vector<StreamTrack> chosen = ChooseDashTracks(manifest, StreamQuality::kBest);
+  EXPECT_EQ(ChosenIds(chosen), (std::vector<std::string>{"video 1", "audio 1"}));
+  const StreamPlan plan = PlanDash(manifest, chosen);
+  ASSERT_EQ(plan.status, StreamStatus::kReady) << plan.detail;
+  ASSERT_EQ(plan.tracks.size(), 2u);
+  EXPECT_EQ(Addresses(plan.tracks[0]), (std::vector<std::string>{"http://h/video/1/1.m4s", "http://h/video/1/2.m4s"}));
+  EXPECT_EQ(Addresses(plan.tracks[1]), (std::vector<std::string>{"http://h/audio/1/1.m4s", "http://h/audio/1/2.m4s"}));
+  const std::optional<StreamTrack> sound = FindDashTrack(manifest, "1", TrackRole::kAudio);
+  ASSERT_TRUE(sound);
+  EXPECT_EQ(sound->role, TrackRole::kAudio);
+  EXPECT_EQ(FindDashTrack(manifest, "1", TrackRole::kVideo)->role, TrackRole::kVideo);
 }
 
 }  // namespace

@@ -127,7 +127,8 @@ TEST(AppendDashPieces, ExpandsEachAddressing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<StreamPiece> pieces;
-    ASSERT_TRUE(AppendDashPieces(row.representation, row.period, pieces));
+    DashPieceBudget budget;
+    ASSERT_TRUE(AppendDashPieces(row.representation, row.period, pieces, budget)) << budget.detail;
     EXPECT_EQ(Describe(pieces), row.pieces);
   }
 }
@@ -165,8 +166,11 @@ TEST(AppendDashPieces, RefusesMorePiecesThanTheLimit) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     std::vector<StreamPiece> pieces;
-    EXPECT_FALSE(AppendDashPieces(row.representation, row.period, pieces));
+    DashPieceBudget budget;
+    EXPECT_FALSE(AppendDashPieces(row.representation, row.period, pieces, budget));
     EXPECT_TRUE(pieces.empty());
+    EXPECT_EQ(budget.status, StreamStatus::kTooLarge);
+    EXPECT_EQ(budget.detail, "it lists too many segments");
   }
 }
 

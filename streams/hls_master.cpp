@@ -74,6 +74,7 @@ HlsMaster ReadHlsMaster(std::string_view text, std::string_view address) {
   master.valid = true;
   bool variantPending = false;
   HlsVariant pending;
+  std::size_t bytes = 0;  // what the variants and renditions kept take
   for (const std::string_view line : *lines) {
     if (IsHlsTag(line, "#EXT-X-STREAM-INF")) {
       const HlsAttributes attributes(line);
@@ -94,13 +95,22 @@ HlsMaster ReadHlsMaster(std::string_view text, std::string_view address) {
       rendition.language = attributes.Get("LANGUAGE");
       const std::string uri = attributes.Get("URI");
       if (!uri.empty()) rendition.address = ResolveAddress(address, uri);
+      if (rendition.address.size() > kLongestStreamAddress) continue;
       rendition.isDefault = attributes.Get("DEFAULT") == "YES";
       rendition.autoSelect = attributes.Get("AUTOSELECT") == "YES";
+      bytes += sizeof rendition + rendition.group.size() + rendition.name.size() + rendition.language.size() +
+               rendition.address.size();
       master.audio.push_back(std::move(rendition));
     } else if (line.front() != '#' && variantPending) {
       pending.address = ResolveAddress(address, line);
-      master.variants.push_back(std::move(pending));
       variantPending = false;
+      if (pending.address.size() > kLongestStreamAddress) continue;
+      bytes += sizeof pending + pending.address.size() + pending.codecs.size() + pending.audioGroup.size();
+      master.variants.push_back(std::move(pending));
+    }
+    if (bytes > kMaxStreamPlanBytes) {
+      master.tooLarge = true;
+      break;
     }
   }
   return master;
@@ -130,7 +140,11 @@ std::vector<StreamTrack> ChooseHlsTracks(const HlsMaster& master, StreamQuality 
     return {TrackOf(*soundOnly, TrackRole::kAudio)};
   }
   if (sound == nullptr) return {TrackOf(*picture, TrackRole::kBoth)};
-  return {TrackOf(*picture, TrackRole::kVideo), TrackOf(*sound)};
+  StreamTrack soundTrack = TrackOf(*sound);
+  // Without CODECS the variant may hold its sound already: the rendition is
+  // then only a second copy of it.
+  soundTrack.soundIfMissing = picture->codecs.empty();
+  return {TrackOf(*picture, TrackRole::kVideo), soundTrack};
 }
 
 const HlsRendition* SoundOfGroup(const HlsMaster& master, std::string_view group) {

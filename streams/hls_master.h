@@ -35,11 +35,15 @@ struct HlsMaster {
   bool master = false;               // it lists variants; false: a media playlist (or an empty one)
   std::vector<HlsVariant> variants;  // in playlist order
   std::vector<HlsRendition> audio;   // in playlist order
+  // Its variants and renditions would take more than kMaxStreamPlanBytes:
+  // reading stopped there.
+  bool tooLarge = false;
 };
 
 // Reads the playlist text fetched from `address` (the address after
-// redirects); every address in it is made absolute against `address`.
-// Never fails: what is not a playlist gives valid false.
+// redirects); every address in it is made absolute against `address`; a
+// variant or rendition whose address is longer than kLongestStreamAddress
+// is left out. Never fails: what is not a playlist gives valid false.
 HlsMaster ReadHlsMaster(std::string_view text, std::string_view address);
 
 // True when the text is an HLS playlist that lists variants.
@@ -56,7 +60,10 @@ const HlsRendition* SoundOfGroup(const HlsMaster& master, std::string_view group
 // - a picture: the highest variant not above the quality's height (the
 //   lowest when all are higher), then the highest bandwidth; its sound
 //   rendition (DEFAULT, else AUTOSELECT, else the first with an address)
-//   follows as an audio track, and the variant is then video only;
+//   follows as an audio track, and the variant is then video only (when the
+//   master names no CODECS for the variant, the rendition's track is marked
+//   soundIfMissing: it is wanted only if the variant's segments carry no
+//   sound of their own);
 // - kAudio: the sound rendition of the best variant, else the best variant of
 //   sound alone, else the best variant.
 // Empty when the master has no variants.

@@ -150,4 +150,33 @@ TEST(ChooseHlsTracks, CarriesWhatTheVariantSays) {
   EXPECT_TRUE(tracks[0].id.empty());
 }
 
+// A master that names no CODECS does not say whether its variants carry
+// sound: the rendition's sound is then wanted only where they carry none.
+TEST(ChooseHlsTracks, WantsTheGroupsSoundOnlyWhenTheVariantMayLackIt) {
+  struct Row {
+    const char* name;
+    const char* master;
+    bool soundIfMissing;
+  };
+  const Row rows[] = {
+      {"no CODECS",
+       "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"en\",DEFAULT=YES,URI=\"a.m3u8\"\n"
+       "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=320x180,AUDIO=\"a\"\nv.m3u8\n",
+       true},
+      {"CODECS of picture only",
+       "#EXTM3U\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",NAME=\"en\",DEFAULT=YES,URI=\"a.m3u8\"\n"
+       "#EXT-X-STREAM-INF:BANDWIDTH=1,RESOLUTION=320x180,CODECS=\"avc1.4d401e\",AUDIO=\"a\"\nv.m3u8\n",
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::vector<StreamTrack> tracks =
+        ChooseHlsTracks(ReadHlsMaster(row.master, "http://h/m/master.m3u8"), StreamQuality::kBest);
+    EXPECT_EQ(ChosenSources(tracks), (std::vector<std::string>{"video http://h/m/v.m3u8", "audio http://h/m/a.m3u8"}));
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_FALSE(tracks[0].soundIfMissing);
+    EXPECT_EQ(tracks[1].soundIfMissing, row.soundIfMissing);
+  }
+}
+
 }  // namespace

@@ -11,6 +11,9 @@
 
 namespace {
 
+constexpr const char* kLongAddress = "an address longer than 8 KiB";
+constexpr const char* kBadRange = "a byte range out of bounds";
+
 std::optional<std::uint64_t> Unsigned(std::string_view text) {
   std::uint64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -20,7 +23,8 @@ std::optional<std::uint64_t> Unsigned(std::string_view text) {
 
 // A byte range as a playlist gives it: "n[@o]".
 struct RangeSpec {
-  bool given = false;  // false: none, or malformed
+  bool given = false;      // false: none, or malformed
+  bool malformed = false;  // a range was given but cannot be read
   std::uint64_t length = 0;
   bool hasOffset = false;
   std::uint64_t offset = 0;
@@ -28,6 +32,7 @@ struct RangeSpec {
 
 RangeSpec ReadRangeSpec(std::string_view text) {
   RangeSpec spec;
+  spec.malformed = true;
   const std::size_t at = text.find('@');
   const std::optional<std::uint64_t> length = Unsigned(text.substr(0, at));
   if (!length) return spec;
@@ -39,7 +44,19 @@ RangeSpec ReadRangeSpec(std::string_view text) {
     spec.offset = *offset;
   }
   spec.given = true;
+  spec.malformed = false;
   return spec;
+}
+
+constexpr const char* kTooManyPieces = "it lists too many segments";
+constexpr const char* kTooManyBytes = "its segments would take more than 256 MiB of memory";
+
+// `plan` failed with `status` and `detail`, without tracks.
+StreamPlan& Refused(StreamPlan& plan, StreamStatus status, const char* detail) {
+  plan.status = status;
+  plan.detail = detail;
+  plan.tracks.clear();
+  return plan;
 }
 
 int HexDigit(char c) {
@@ -86,7 +103,8 @@ struct KeyState {
   std::optional<PieceKey> usable = PieceKey{};  // clear until the first key tag
   bool tagIv = false;                           // `usable->iv` came from the tag
   std::string refusal;
-  bool runOpen = false;  // no segment since the last key tag
+  bool runOpen = false;    // no segment since the last key tag
+  std::size_t bytes = 0;  // the key addresses kept, in bytes
 };
 
 // Reads one key tag into `state`; false with `failure` set when a usable
@@ -119,7 +137,14 @@ bool ReadKey(std::string_view line, std::string_view address, KeyState& state, S
       return false;
     }
     key.method = KeyMethod::kAes128;
-    key.address = ResolveAddress(address, uri);
+    std::string resolved = ResolveAddress(address, uri);
+    if (resolved.size() > kLongestStreamAddress) {
+      failure.status = StreamStatus::kUnreadable;
+      failure.detail = kLongAddress;
+      return false;
+    }
+    state.bytes += resolved.capacity();
+    key.address = std::move(resolved);  // shared by every piece it encrypts
     if (attributes.Has("IV")) {
       const std::optional<std::array<std::uint8_t, 16>> iv = ReadIv(attributes.Get("IV"));
       if (!iv) {
@@ -155,6 +180,7 @@ StreamPlan ReadHlsMedia(std::string_view text, std::string_view address) {
   bool discontinuity = false;
   bool gap = false;
   RangeSpec range;
+  std::size_t planBytes = 0;
   std::map<std::string, std::uint64_t> rangeEnds;  // where the last range of each resource ended
   KeyState key;
   std::optional<StreamPiece> map;         // the init section in force
@@ -181,26 +207,30 @@ StreamPlan ReadHlsMedia(std::string_view text, std::string_view address) {
         if (init.key.method == KeyMethod::kAes128 && !mapTagIv) init.key.iv = SequenceIv(sequence);
         init.discontinuity = discontinuity;
         discontinuity = false;
+        planBytes += PieceBytes(init);
         track.pieces.push_back(init);
         mapWritten = map;
       }
       StreamPiece piece;
       piece.address = ResolveAddress(address, line);
+      if (piece.address.size() > kLongestStreamAddress) return Refused(plan, StreamStatus::kUnreadable, kLongAddress);
       if (range.given) {
         const std::uint64_t offset = range.hasOffset ? range.offset : rangeEnds[piece.address];
         piece.range = ByteRange{offset, range.length};
+        if (!RangeFits(*piece.range)) return Refused(plan, StreamStatus::kUnreadable, kBadRange);
         rangeEnds[piece.address] = offset + range.length;
         range = RangeSpec{};
+      } else if (range.malformed) {
+        return Refused(plan, StreamStatus::kUnreadable, kBadRange);
       }
       piece.discontinuity = discontinuity;
       piece.seconds = seconds;
       piece.key = *key.usable;
       if (piece.key.method == KeyMethod::kAes128 && !key.tagIv) piece.key.iv = SequenceIv(sequence);
+      planBytes += PieceBytes(piece);
       track.pieces.push_back(std::move(piece));
-      if (track.pieces.size() > kMaxStreamPieces) {
-        plan.status = StreamStatus::kTooLarge;
-        return plan;
-      }
+      if (track.pieces.size() > kMaxStreamPieces) return Refused(plan, StreamStatus::kTooLarge, kTooManyPieces);
+      if (planBytes + key.bytes > kMaxStreamPlanBytes) return Refused(plan, StreamStatus::kTooLarge, kTooManyBytes);
       discontinuity = false;
       seconds = 0;
       ++sequence;
@@ -215,9 +245,12 @@ StreamPlan ReadHlsMedia(std::string_view text, std::string_view address) {
       StreamPiece init;
       init.kind = PieceKind::kInit;
       init.address = ResolveAddress(address, attributes.Get("URI"));
+      if (init.address.size() > kLongestStreamAddress) return Refused(plan, StreamStatus::kUnreadable, kLongAddress);
       if (attributes.Has("BYTERANGE")) {
         const RangeSpec spec = ReadRangeSpec(attributes.Get("BYTERANGE"));
-        if (spec.given) init.range = ByteRange{spec.offset, spec.length};
+        if (!spec.given) return Refused(plan, StreamStatus::kUnreadable, kBadRange);
+        init.range = ByteRange{spec.offset, spec.length};
+        if (!RangeFits(*init.range)) return Refused(plan, StreamStatus::kUnreadable, kBadRange);
       }
       if (key.usable) init.key = *key.usable;
       mapTagIv = key.tagIv;

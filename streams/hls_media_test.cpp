@@ -210,4 +210,100 @@ TEST(ReadHlsMedia, RefusesMorePiecesThanTheLimit) {
   EXPECT_EQ(ReadHlsMedia(playlist, kAddress).status, StreamStatus::kTooLarge);
 }
 
+// Every offset and length a playlist gives is checked before anything is
+// fetched: a range must hold a byte, and end within a signed 64-bit offset.
+TEST(ReadHlsMedia, RefusesRangesAndAddressesOutOfBounds) {
+  struct Row {
+    const char* name;
+    std::string playlist;
+    StreamStatus status;
+    const char* detail;
+  };
+  const std::string longName(9000, 'a');
+  const Row rows[] = {
+      {"an offset of 2^63", "#EXTM3U\n#EXT-X-BYTERANGE:100@9223372036854775808\n#EXTINF:1,\nall.ts\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"an offset of 2^64 - 1", "#EXTM3U\n#EXT-X-BYTERANGE:1@18446744073709551615\n#EXTINF:1,\nall.ts\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"an end past 2^63", "#EXTM3U\n#EXT-X-BYTERANGE:2@9223372036854775806\n#EXTINF:1,\nall.ts\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a length of nothing", "#EXTM3U\n#EXT-X-BYTERANGE:0@0\n#EXTINF:1,\nall.ts\n", StreamStatus::kUnreadable,
+       "a byte range out of bounds"},
+      {"a length of 2^64 - 1", "#EXTM3U\n#EXT-X-BYTERANGE:18446744073709551615\n#EXTINF:1,\nall.ts\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a range that runs on past 2^63",
+       "#EXTM3U\n#EXT-X-BYTERANGE:9223372036854775000@0\n#EXTINF:1,\nall.ts\n#EXT-X-BYTERANGE:1000\n#EXTINF:1,\nall.ts\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a malformed range", "#EXTM3U\n#EXT-X-BYTERANGE:99999999999999999999@0\n#EXTINF:1,\nall.ts\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a map at 2^63", "#EXTM3U\n#EXT-X-MAP:URI=\"i.mp4\",BYTERANGE=\"268435456@9223372036854775808\"\n#EXTINF:1,\na.m4s\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a map of no bytes", "#EXTM3U\n#EXT-X-MAP:URI=\"i.mp4\",BYTERANGE=\"0@0\"\n#EXTINF:1,\na.m4s\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a malformed map range", "#EXTM3U\n#EXT-X-MAP:URI=\"i.mp4\",BYTERANGE=\"x\"\n#EXTINF:1,\na.m4s\n",
+       StreamStatus::kUnreadable, "a byte range out of bounds"},
+      {"a segment address over 8 KiB", "#EXTM3U\n#EXTINF:1,\n" + longName + "\n", StreamStatus::kUnreadable,
+       "an address longer than 8 KiB"},
+      {"a map address over 8 KiB", "#EXTM3U\n#EXT-X-MAP:URI=\"" + longName + "\"\n#EXTINF:1,\na.m4s\n",
+       StreamStatus::kUnreadable, "an address longer than 8 KiB"},
+      {"a key address over 8 KiB", "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"" + longName + "\"\n#EXTINF:1,\na.ts\n",
+       StreamStatus::kUnreadable, "an address longer than 8 KiB"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const StreamPlan plan = ReadHlsMedia(row.playlist, kAddress);
+    EXPECT_EQ(StreamStatusName(plan.status), StreamStatusName(row.status));
+    EXPECT_EQ(plan.detail, row.detail);
+    EXPECT_TRUE(plan.tracks.empty());
+  }
+}
+
+// The largest ranges that fit are kept as they are.
+TEST(ReadHlsMedia, KeepsTheLargestRangesThatFit) {
+  const StreamPlan plan = ReadHlsMedia(
+      "#EXTM3U\n#EXT-X-BYTERANGE:1@9223372036854775806\n#EXTINF:1,\nall.ts\n"
+      "#EXT-X-BYTERANGE:9223372036854775807@0\n#EXTINF:1,\nall.ts\n#EXT-X-ENDLIST\n",
+      kAddress);
+  ASSERT_EQ(plan.status, StreamStatus::kReady) << plan.detail;
+  EXPECT_EQ(Describe(plan.tracks[0].pieces),
+            Describe({Ranged(Media("http://h/v/all.ts"), 9223372036854775806u, 1),
+                      Ranged(Media("http://h/v/all.ts"), 0, 9223372036854775807u)}));
+}
+
+// A playlist of 3.6 MB that names a 1 MiB key on each of 199,999 segments
+// is refused at once, never copied 199,999 times.
+TEST(ReadHlsMedia, RefusesAHugeKeyAddressOnEverySegment) {
+  std::string playlist = "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"" + std::string(std::size_t{1} << 20, 'k') + "\"\n";
+  for (int i = 0; i < 199999; ++i) playlist += "#EXTINF:1,\ns.ts\n";
+  const StreamPlan plan = ReadHlsMedia(playlist, kAddress);
+  EXPECT_EQ(plan.status, StreamStatus::kUnreadable);
+  EXPECT_EQ(plan.detail, "an address longer than 8 KiB");
+}
+
+// A key of the longest address allowed is kept once for all its segments.
+TEST(ReadHlsMedia, KeepsAKeyAddressOnceForAllItsSegments) {
+  const std::string key = "http://h/" + std::string(8000, 'k');
+  std::string playlist = "#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"" + key + "\"\n";
+  for (int i = 0; i < 199999; ++i) playlist += "#EXTINF:1,\ns.ts\n";
+  playlist += "#EXT-X-ENDLIST\n";
+  const StreamPlan plan = ReadHlsMedia(playlist, kAddress);
+  ASSERT_EQ(plan.status, StreamStatus::kReady) << plan.detail;
+  const std::vector<StreamPiece>& pieces = plan.tracks[0].pieces;
+  ASSERT_EQ(pieces.size(), 199999u);
+  EXPECT_EQ(pieces.front().key.address, key);
+  EXPECT_TRUE(pieces.front().key.address.SameCopy(pieces.back().key.address)) << "one copy of the key's address";
+}
+
+// Segments whose addresses add up to more than a plan may hold are refused
+// as soon as they do.
+TEST(ReadHlsMedia, RefusesAPlanOfTooManyBytes) {
+  const std::string base = "http://h/" + std::string(8000, 'd') + "/index.m3u8";
+  std::string playlist = "#EXTM3U\n";
+  for (int i = 0; i < 199999; ++i) playlist += "#EXTINF:1,\ns.ts\n";
+  const StreamPlan plan = ReadHlsMedia(playlist, base);
+  EXPECT_EQ(plan.status, StreamStatus::kTooLarge);
+  EXPECT_EQ(plan.detail, "its segments would take more than 256 MiB of memory");
+  EXPECT_TRUE(plan.tracks.empty());
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ struct StreamRequest {
   std::string address;                           // the playlist or manifest
   std::string track;                             // DASH: the Representation to fetch; empty: choose by `quality`
   StreamQuality quality = StreamQuality::kBest;  // for a master playlist, or a manifest without `track`
+  TrackRole role = TrackRole::kBoth;             // DASH: `track` is this one's picture (kVideo) or sound (kAudio)
 };
 
 // A fetched playlist or manifest.
@@ -37,5 +38,7 @@ using FetchText = std::function<std::optional<FetchedText>(const std::string& ad
 // Fails with kFetchFailed (detail: the address that gave nothing), a
 // master that leads to another master (kUnreadable), a named representation
 // that is not there (kEmpty, detail: its id), or whatever the readers report.
-// A plan is live when any of its tracks is.
+// A plan whose ranges in one track add up past what a file can hold
+// (2^63 - 1 bytes) is kTooLarge; an address over kLongestStreamAddress is
+// kUnreadable. A plan is live when any of its tracks is.
 StreamPlan PlanStream(const StreamRequest& request, const FetchText& fetch);

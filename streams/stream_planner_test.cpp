@@ -134,6 +134,12 @@ TEST(PlanStream, SaysWhatWentWrong) {
       {"no such representation", Dash("http://h/d/m.mpd", "9"), StreamStatus::kEmpty, "9"},
       {"a page instead of a manifest", Dash("http://h/page.html"), StreamStatus::kUnreadable, "not a DASH manifest"},
       {"no manifest", Dash("http://h/none.mpd"), StreamStatus::kFetchFailed, "http://h/none.mpd"},
+      {"ranges that add up past 2^63", Hls("http://h/huge.m3u8"), StreamStatus::kTooLarge,
+       "its byte ranges add up to more than a file can hold"},
+      {"an address over 8 KiB", Hls("http://h/" + std::string(9000, 'a')), StreamStatus::kUnreadable,
+       "an address longer than 8 KiB"},
+      {"redirected to an address over 8 KiB", Hls("http://h/long-redirect.m3u8"), StreamStatus::kUnreadable,
+       "an address longer than 8 KiB"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -145,6 +151,12 @@ TEST(PlanStream, SaysWhatWentWrong) {
     table.texts["http://h/empty-master.m3u8"] = "<html>";
     table.texts["http://h/d/m.mpd"] = kFileManifest;
     table.texts["http://h/page.html"] = "<html><body>hello</body></html>";
+    table.texts["http://h/huge.m3u8"] =
+        "#EXTM3U\n#EXT-X-BYTERANGE:6917529027641081856@0\n#EXTINF:1,\na.ts\n"
+        "#EXT-X-BYTERANGE:6917529027641081856@0\n#EXTINF:1,\nb.ts\n#EXT-X-ENDLIST\n";
+    const std::string far = "http://h/" + std::string(9000, 'b') + ".m3u8";
+    table.texts["http://h/long-redirect.m3u8"] = "=> " + far;
+    table.texts[far] = "#EXTM3U\n#EXTINF:1,\na.ts\n#EXT-X-ENDLIST\n";
     const StreamPlan plan = PlanStream(row.request, table.Fetcher());
     EXPECT_EQ(StreamStatusName(plan.status), StreamStatusName(row.status));
     EXPECT_EQ(plan.detail, row.detail);

@@ -90,7 +90,7 @@ class StreamsFromFfmpeg : public ::testing::Test {
       }
       if (piece.key.method == KeyMethod::kAes128) {
         const std::optional<FetchedText> key = Fetch(piece.key.address);
-        if (!key) return "no key " + piece.key.address;
+        if (!key) return "no key " + piece.key.address.str();
         std::string plain;
         if (DecryptAes128(body, key->body, piece.key.iv, plain) != DecryptStatus::kOk)
           return "bad key " + piece.address;

@@ -31,6 +31,15 @@ std::string FailureCauseText(const TransferFailure& failure) {
     case FailureCause::kStreamKey: return "无法取得流的密钥（" + failure.detail + "）";
     case FailureCause::kCannotDecrypt: return "流的分段无法用它的密钥解密";
     case FailureCause::kCannotMux: return "无法把流合成一个视频（" + failure.detail + "）";
+    case FailureCause::kIncomplete: {
+      const std::size_t slash = failure.detail.find(" / ");
+      if (slash == std::string::npos) return "视频不完整";
+      std::string made = failure.detail.substr(0, slash);
+      std::string planned = failure.detail.substr(slash + 3);
+      if (made.ends_with(" s")) made.resize(made.size() - 2);
+      if (planned.ends_with(" s")) planned.resize(planned.size() - 2);
+      return "视频不完整（只有 " + made + " 秒，应有 " + planned + " 秒）";
+    }
     case FailureCause::kOther: return "下载出错（" + failure.detail + "）";
   }
   return failure.detail;

@@ -123,6 +123,7 @@ TEST(FailureCauseText, SaysEachCauseInChinese) {
       {"another write error", FailureCause::kCannotWrite, EIO, "", "无法写入文件：读写磁盘时出错"},
       {"cannot name", FailureCause::kCannotName, EACCES, "", "无法命名文件：没有访问权限"},
       {"the client's own reason", FailureCause::kOther, 0, "SSL connect error", "下载出错（SSL connect error）"},
+      {"a video shorter than its stream", FailureCause::kIncomplete, 0, "3.0 s / 30.0 s", "视频不完整（只有 3.0 秒，应有 30.0 秒）"},
       {"none", FailureCause::kNone, 0, "", ""},
   };
   for (const Row& row : rows) {

@@ -114,6 +114,8 @@ UpdateResult UpdateOwnRuntime(RuntimeStore& store, const RuntimeUpdateSettings& 
     case InstallStatus::kDoesNotStart:
     case InstallStatus::kRolledBack:
       return Result(UpdateStatus::kDoesNotStart, store, install.why);
+    case InstallStatus::kOlder:
+      return Result(UpdateStatus::kOlder, store, install.why);
     case InstallStatus::kNotWritable:
       break;
   }

@@ -10,6 +10,7 @@
 #include "extractor/daily_update.h"
 #include "extractor/extractor_choice.h"
 #include "extractor/extractor_run.h"
+#include "extractor/worker_pool.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
@@ -99,6 +100,12 @@ int main(int argc, char** argv) {
   // machine and network are that user's to analyze.
   settings.allowPrivateTargets = options->allowPrivateTargets || !options->socketPath.empty();
   settings.extractors = &selection;
+  // Warm workers run the extractor; they start once it has been chosen.
+  WorkerPoolSettings workerSettings;
+  workerSettings.workers = options->jobs;
+  workerSettings.workerProgram = WorkerProgramPath();
+  WorkerPool workers(workerSettings);
+  settings.extraction.workers = &workers;
   FetchPlaylistSource playlists;
   ParseService service(settings, playlists);
   ServiceServer server(service, serverSettings);
@@ -117,11 +124,12 @@ int main(int argc, char** argv) {
   } else {
     daily.Start();
   }
-  std::thread stopper([&server, &stops, &daily] {
+  std::thread stopper([&server, &stops, &daily, &workers] {
     int signal = 0;
     sigwait(&stops, &signal);
     // An update breaks off: the copy it was checking is not taken for broken.
     daily.RequestStop();
+    workers.Stop();
     // Requests under way end at once, with a page saying the extractor ended.
     server.Stop();
     StopAllExtractors();
@@ -131,6 +139,7 @@ int main(int argc, char** argv) {
   // cuts it short.
   selection.Probe();
   std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
+  workers.Warm(selection.Current().program);
   if (options->socketPath.empty()) {
     std::fprintf(stderr, "polvane-service: listening on %s:%d\n", options->host.c_str(), server.port());
   } else {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "service/answer_writer.h"
+#include "service/client_presence.h"
 #include "service/http_answer.h"
 #include "service/listen_socket.h"
 #include "service/parse_service.h"
@@ -137,7 +138,10 @@ struct ServiceServer::State {
       return;
     }
     std::shared_ptr<Connection> connection(pending.connection.release());
-    pool.Post([this, connection, target = head->target] { SendAll(connection->fd, HttpResponse(200, answer(target))); });
+    pool.Post([this, connection, target = head->target] {
+      const ClientWatch watch(connection->fd);
+      SendAll(connection->fd, HttpResponse(200, answer(target)));
+    });
   }
 
   void Accept(int epoll, std::unordered_map<int, Pending>& pending, int& spare) {

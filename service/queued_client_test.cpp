@@ -33,7 +33,7 @@ int ConnectToService(int port) {
 // Sends the request for `address`; the connection.
 int AskFor(int port, const std::string& address) {
   const int fd = ConnectToService(port);
-  const std::string request = "GET /parse.php?flag=&format=&kw=" + address + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  const std::string request = "GET /parse.php?flag=&format=&kw=" + address + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n";
   if (fd >= 0) (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
   return fd;
 }
@@ -66,6 +66,14 @@ TEST(QueuedClient, LeavingBeforeItsTurnRunsNoExtractor) {
   ServiceServer server(service);
   ASSERT_TRUE(server.Bind("127.0.0.1", 0));
   std::thread serving([&] { server.Run(); });
+  struct Joined {
+    ServiceServer& server;
+    std::thread& thread;
+    ~Joined() {
+      server.Stop();
+      thread.join();
+    }
+  } joined{server, serving};
 
   const int first = AskFor(server.port(), "http://example.com/first");
   ASSERT_TRUE(WaitFor([&] { return Content(runs) == "http://example.com/first\n"; }));
@@ -80,8 +88,6 @@ TEST(QueuedClient, LeavingBeforeItsTurnRunsNoExtractor) {
   EXPECT_NE(ReadToEnd(stayed).find("stayed.mp4"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return service.waiting() == 0 && service.running() == 0; }));
   EXPECT_EQ(Content(runs), "http://example.com/first\nhttp://example.com/stayed\n");
-  server.Stop();
-  serving.join();
 }
 
 }  // namespace

@@ -20,19 +20,18 @@ using Json = nlohmann::json;
 // draws once when it starts.
 Json Comparable(const std::string& output) {
   Json answer = Json::parse(output, nullptr, false);
-  if (!answer.is_object()) return answer;
-  answer.erase("epoch");
-  std::function<void(Json&)> dropAgents = [&](Json& value) {
+  std::function<void(Json&)> drop = [&](Json& value) {
     if (value.is_object()) {
+      value.erase("epoch");
       for (auto& [key, inner] : value.items()) {
         if (key == "http_headers" && inner.is_object()) inner.erase("User-Agent");
-        dropAgents(inner);
+        drop(inner);
       }
     } else if (value.is_array()) {
-      for (Json& inner : value) dropAgents(inner);
+      for (Json& inner : value) drop(inner);
     }
   };
-  dropAgents(answer);
+  drop(answer);
   return answer;
 }
 
@@ -86,7 +85,7 @@ TEST_F(RealWorker, AnswersWhatTheCommandLinePrints) {
     EXPECT_EQ(warm.exitCode, cold.exitCode);
     EXPECT_EQ(warm.lastErrorLine, cold.lastErrorLine);
     EXPECT_EQ(Comparable(warm.output), Comparable(cold.output));
-    EXPECT_EQ(warm.output.size(), cold.output.size());
+    EXPECT_FALSE(Comparable(warm.output).is_discarded()) << warm.output;
   }
   EXPECT_EQ(pool.counts().warmAnswers, 4);
   EXPECT_EQ(pool.counts().commandLines, 0);

@@ -176,6 +176,10 @@ TEST(WorkerPool, ReplacesAWorkerThatFails) {
        folder.Put("bad-json-worker.py", hello + "sys.stdout.buffer.write(b'3\\nabc0\\n')\nsys.stdout.flush()\n"
                                                 "import time\ntime.sleep(300)\n"),
        "http://127.0.0.1/a", 30000, RunStatus::kWorkerFailed, "the extractor's worker answered garbage"},
+      {"it sends more than its answer",
+       folder.Put("chatty-worker.py", hello + "sys.stdout.buffer.write(b'11\\n{\"exit\": 0}2\\n{}9\\n')\n"
+                                              "sys.stdout.flush()\nimport time\ntime.sleep(300)\n"),
+       "http://127.0.0.1/a", 30000, RunStatus::kWorkerFailed, "the extractor's worker answered garbage"},
       {"it closes its pipe", folder.Put("quitting-worker.py", hello), "http://127.0.0.1/a", 30000,
        RunStatus::kWorkerFailed, "the extractor's worker ended without answering"},
   };

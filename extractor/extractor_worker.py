@@ -147,6 +147,9 @@ def main():
     release = sys.argv[1] if len(sys.argv) > 1 else ""
     try:
         if release and zipfile.is_zipfile(release):
+            with zipfile.ZipFile(release) as archive:
+                if "yt_dlp/__init__.py" not in archive.namelist():
+                    raise ImportError("the release holds no yt_dlp module")
             sys.path.insert(0, release)
         import yt_dlp
         import yt_dlp.extractor

@@ -24,7 +24,8 @@ namespace {
 // does: "hang:FILE" starts a child, writes its id to FILE and never answers;
 // "crash" kills its own process; "grow:N" keeps N MiB more; "wait:FILE"
 // writes FILE.started and answers once FILE exists; "fail" ends as a failed
-// extraction does.
+// extraction does; "cookies" writes into the --cookies file, as the
+// extractor does, and answers with the file's path.
 constexpr const char* kStandInModule = R"(import json, os, subprocess, sys, time
 from .version import __version__
 from . import extractor
@@ -46,6 +47,12 @@ def main(argv=None):
         open(value + '.started', 'w').close()
         while not os.path.exists(value):
             time.sleep(0.01)
+    elif action == 'cookies':
+        path = argv[argv.index('--cookies') + 1]
+        with open(path, 'a') as f:
+            f.write('written back\n')
+        print(json.dumps({'title': path}))
+        sys.exit(0)
     elif action == 'fail':
         sys.stderr.write('ERROR: no video here\n')
         sys.exit(1)
@@ -133,6 +140,23 @@ TEST(WorkerPool, AnswersOnAWarmWorkerAsTheCommandLineDoes) {
   EXPECT_EQ(pool.counts().warmAnswers, 2);
   EXPECT_EQ(pool.counts().commandLines, 0);
   EXPECT_EQ(pool.workerIds(), std::vector<int>{worker}) << "a failed extraction is no fault of the worker";
+}
+
+TEST(WorkerPool, GivesEachAnswerACopyOfTheCookieFile) {
+  TestFolder folder("workers");
+  const std::string release = StandInRelease(folder, "yt-dlp", "1.0");
+  const std::string cookies = folder.Put("cookies.txt", "# Netscape HTTP Cookie File\n");
+  WorkerPool pool(PoolSettings());
+  pool.Warm(release);
+  ASSERT_TRUE(ReadySoon(pool, 1, 1));
+  const RunResult run = pool.Run({release, "--no-config", "-J", "--cookies", cookies, "--", "cookies"}, RunLimits{});
+  ASSERT_EQ(run.status, RunStatus::kExited);
+  const std::string copy = TitleOf(run);
+  EXPECT_FALSE(copy.empty()) << run.output;
+  EXPECT_NE(copy, cookies);
+  EXPECT_NE(::access(copy.c_str(), F_OK), 0) << "the copy is removed after the answer";
+  EXPECT_EQ(Content(cookies), "# Netscape HTTP Cookie File\n") << "what the extractor wrote back stays in the copy";
+  EXPECT_EQ(pool.counts().warmAnswers, 1);
 }
 
 TEST(WorkerPool, RunsTheCommandLineWhileNoWorkerIsReady) {

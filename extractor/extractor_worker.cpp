@@ -102,7 +102,8 @@ bool SendAll(int fd, const std::string& bytes) {
 
 ExtractorWorker::~ExtractorWorker() { Kill(); }
 
-WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int limitMs) {
+WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int limitMs,
+                                   const std::function<void()>& started) {
   WorkerStart start;
   if (command.empty() || command[0].empty() || command[0][0] != '/') {
     start.why = "no interpreter path";
@@ -123,6 +124,7 @@ WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int 
   }
   pid_.store(child);
   channel_ = channel[0];
+  if (started) started();
   std::vector<std::string> frames;
   const WorkerFault fault = Receive(frames, 1, limitMs, kMaxHeaderBytes);
   if (fault != WorkerFault::kNone) {
@@ -237,6 +239,11 @@ std::size_t ExtractorWorker::ResidentBytes() const {
 void ExtractorWorker::Interrupt() {
   const pid_t pid = pid_.load();
   if (pid > 0) ::kill(-pid, SIGKILL);
+}
+
+void ExtractorWorker::Pause(bool paused) {
+  const pid_t pid = pid_.load();
+  if (pid > 0) ::kill(-pid, paused ? SIGSTOP : SIGCONT);
 }
 
 void ExtractorWorker::Kill() {

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,12 @@ class ExtractorWorker {
   // Starts `command` (the interpreter, the worker program and its
   // arguments; never through a shell) and waits at most `limitMs` for its
   // first frame. The child is killed when the calling thread ends, so call
-  // it on a thread that lives as long as the worker. Not ready when it could
+  // it on a thread that lives as long as the worker. `started` is called
+  // once the process runs, before its first frame. Not ready when it could
   // not start, ended, sent garbage or said it cannot import the module;
   // then it is killed.
-  WorkerStart Start(const std::vector<std::string>& command, int limitMs);
+  WorkerStart Start(const std::vector<std::string>& command, int limitMs,
+                    const std::function<void()>& started = {});
 
   // Asks for one extraction: `arguments` as the command line gets them,
   // without the program's name. Waits at most the limits' time for the
@@ -63,6 +66,8 @@ class ExtractorWorker {
   void Kill();
   // Kills the group only, from any thread (another may be waiting on it).
   void Interrupt();
+  // Stops or continues the worker's group (SIGSTOP, SIGCONT), from any thread.
+  void Pause(bool paused);
 
   pid_t pid() const { return pid_.load(); }
 

@@ -39,7 +39,10 @@ void WorkerPool::Stop() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     for (const std::shared_ptr<Slot>& slot : slots_) slot->worker->Interrupt();
-    if (starting_) starting_->Interrupt();
+    if (starting_) {
+      starting_->Interrupt();
+      starting_->Pause(false);
+    }
   }
   changed_.notify_all();
   if (keeper_.joinable() && keeper_.get_id() != std::this_thread::get_id()) keeper_.join();
@@ -49,6 +52,17 @@ void WorkerPool::SayOnce(const std::string& release, const std::string& text) {
   if (settings_.log == nullptr || !said_.insert(release).second) return;
   std::fprintf(settings_.log, "polvane-service: %s\n", text.c_str());
   std::fflush(settings_.log);
+}
+
+void WorkerPool::PauseStart(bool paused) {
+  using std::chrono::milliseconds;
+  const auto now = std::chrono::steady_clock::now();
+  if (startPaused_) pausedFor_ += std::chrono::duration_cast<milliseconds>(now - pausedAt_);
+  pausedAt_ = now;
+  const bool pause = paused && starting_ && pausedFor_ < milliseconds(settings_.startPauseLimitMs);
+  if (pause == startPaused_) return;
+  startPaused_ = pause;
+  if (starting_) starting_->Pause(pause);
 }
 
 void WorkerPool::Retarget(const std::string& program, const std::string& release,
@@ -114,11 +128,19 @@ void WorkerPool::Keep() {
       continue;
     }
     std::shared_ptr<ExtractorWorker> worker = std::make_shared<ExtractorWorker>();
-    starting_ = worker;
     const std::vector<std::string> command = command_;
     lock.unlock();
-    const WorkerStart start = worker->Start(command, settings_.startLimitMs);
+    const WorkerStart start = worker->Start(command, settings_.startLimitMs, [this, worker] {
+      // Started: from now on it pauses while command lines run.
+      std::lock_guard<std::mutex> started(mutex_);
+      starting_ = worker;
+      pausedFor_ = std::chrono::milliseconds(0);
+      startPaused_ = false;
+      if (stopping_) worker->Interrupt();
+      PauseStart(commandLinesNow_ > 0);
+    });
     lock.lock();
+    PauseStart(false);
     starting_.reset();
     if (stopping_) break;
     if (!start.ready) {
@@ -159,10 +181,20 @@ RunResult WorkerPool::Run(const std::vector<std::string>& arguments, const RunLi
         }
       }
     }
-    if (!slot) ++counts_.commandLines;
+    if (!slot) {
+      ++counts_.commandLines;
+      ++commandLinesNow_;
+      PauseStart(true);
+    }
   }
   for (const std::shared_ptr<Slot>& old : stale) old->worker->Kill();
-  if (!slot) return settings_.commandLine(arguments, limits);
+  if (!slot) {
+    RunResult run = settings_.commandLine(arguments, limits);
+    std::lock_guard<std::mutex> lock(mutex_);
+    --commandLinesNow_;
+    PauseStart(commandLinesNow_ > 0);
+    return run;
+  }
 
   const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
   WorkerAnswer answer = slot->worker->Ask(rest, limits);
@@ -197,4 +229,9 @@ std::vector<int> WorkerPool::workerIds() const {
   std::vector<int> ids;
   for (const std::shared_ptr<Slot>& slot : slots_) ids.push_back(static_cast<int>(slot->worker->pid()));
   return ids;
+}
+
+int WorkerPool::startingId() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return starting_ ? static_cast<int>(starting_->pid()) : 0;
 }

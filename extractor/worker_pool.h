@@ -1,7 +1,9 @@
 // Warm extractor workers: up to N worker processes (see extractor_worker.h)
 // that have imported the extractor once, each answering one extraction at a
 // time. Workers start in the background; an extraction that finds no ready
-// worker runs the command line at once instead, so it never waits for one.
+// worker runs the command line at once instead, so it never waits for one,
+// and a worker that is still starting pauses while such a run is under way
+// (for a bounded time), so that the run has the processor to itself.
 // A worker is replaced when it fails (time limit, ended, garbage), after a
 // number of answers, past a memory bound, and when the extractor's release
 // file changes (an update): it finishes the answer under way first. An
@@ -9,6 +11,7 @@
 // is run as a command line for every extraction, said once on the log.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
@@ -38,7 +41,8 @@ struct WorkerPoolSettings {
   std::string workerProgram;   // extractor_worker.py, run by the extractor's interpreter
   int answersPerWorker = kAnswersPerWorker;
   std::size_t memoryBound = kWorkerMemoryBound;
-  int startLimitMs = 120000;   // for a worker to import the extractor
+  int startLimitMs = 120000;   // for a worker to import the extractor, pauses included
+  int startPauseLimitMs = 30000;  // a starting worker pauses at most this long in all
   std::FILE* log = stderr;     // where a fallback is named; null for nowhere
   // Runs an extraction as a command line (no worker).
   std::function<RunResult(const std::vector<std::string>&, const RunLimits&)> commandLine = RunExtractor;
@@ -82,6 +86,8 @@ class WorkerPool {
   Counts counts() const;
   // The process ids of the workers alive and ready.
   std::vector<int> workerIds() const;
+  // The process id of the worker starting now; 0 when none.
+  int startingId() const;
 
  private:
   struct Slot;
@@ -91,6 +97,9 @@ class WorkerPool {
   void Retarget(const std::string& program, const std::string& release,
                 std::vector<std::shared_ptr<Slot>>& stale);
   void SayOnce(const std::string& release, const std::string& text);
+  // Pauses the starting worker while a command-line run is under way, within
+  // the pause limit; mutex_ held.
+  void PauseStart(bool paused);
 
   WorkerPoolSettings settings_;
   mutable std::mutex mutex_;
@@ -104,6 +113,10 @@ class WorkerPool {
   std::vector<std::string> command_;  // starts a worker for the release
   int failuresInRow_ = 0;
   std::shared_ptr<ExtractorWorker> starting_;
+  int commandLinesNow_ = 0;  // command-line runs under way
+  bool startPaused_ = false;
+  std::chrono::steady_clock::time_point pausedAt_;
+  std::chrono::milliseconds pausedFor_{0};  // in all, for the worker starting now
   std::set<std::string> said_;
   Counts counts_;
   std::thread keeper_;

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <fstream>
 #include <thread>
 
@@ -172,6 +174,47 @@ TEST(WorkerPool, RunsTheCommandLineWhileNoWorkerIsReady) {
   EXPECT_EQ(TitleOf(run).rfind("1.0 ", 0), 0u) << run.output;
   EXPECT_EQ(pool.counts().commandLines, 1);
   EXPECT_EQ(pool.counts().warmAnswers, 0);
+}
+
+// The state letter of a process in /proc ('R', 'S', 'T' when stopped...).
+char ProcessState(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  const std::size_t paren = line.rfind(')');
+  return paren != std::string::npos && paren + 2 < line.size() ? line[paren + 2] : '?';
+}
+
+TEST(WorkerPool, AStartingWorkerPausesWhileACommandLineRuns) {
+  TestFolder folder("workers");
+  const std::string release = StandInRelease(folder, "yt-dlp", "1.0");
+  WorkerPoolSettings settings = PoolSettings();
+  // A worker program that is still starting as long as the test looks.
+  settings.workerProgram = folder.Put("slow-worker.py", "import time\ntime.sleep(300)\n");
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool release_run = false;
+  settings.commandLine = [&](const std::vector<std::string>&, const RunLimits&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return release_run; });
+    return RunResult{};
+  };
+  WorkerPool pool(settings);
+  pool.Warm(release);
+  ASSERT_TRUE(WaitFor([&] { return pool.startingId() > 0; }));
+  const int starting = pool.startingId();
+  EXPECT_NE(ProcessState(starting), 'T');
+  std::thread asking([&] { pool.Run(Command(release, "http://127.0.0.1/a"), RunLimits{}); });
+  EXPECT_TRUE(WaitFor([&] { return ProcessState(starting) == 'T'; })) << "paused while the command line runs";
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release_run = true;
+  }
+  changed.notify_all();
+  asking.join();
+  EXPECT_TRUE(WaitFor([&] { return ProcessState(starting) != 'T'; })) << "going on once it has ended";
+  EXPECT_EQ(pool.startingId(), starting);
+  EXPECT_EQ(pool.counts().commandLines, 1);
 }
 
 // Faults of a worker: the request gets a reason, and a fresh worker takes

@@ -28,13 +28,14 @@
 
 class ExtractorWorker;
 
-// Answers a worker gives before it is replaced: yt-dlp keeps a little from
-// every extraction (a cache of compiled patterns and the like).
+// Answers a worker gives before it is replaced, and the resident memory past
+// which it is replaced after an answer. Measured on loopback pages: a worker
+// of Debian's 2023.03.04 holds 69 MiB once ready, 90 MiB after 100 answers
+// and 93 MiB after 300 (it levels off); one of 2026.08.19 holds 78, 83 and
+// 84 MiB. The bounds leave room for one large answer (a long playlist) and
+// catch a worker that keeps growing.
 inline constexpr int kAnswersPerWorker = 500;
-// Resident memory past which a worker is replaced after its answer. One that
-// has imported Debian's 2023 release holds about 60 MiB, a current one
-// about 80 MiB; a large playlist's answer adds tens.
-inline constexpr std::size_t kWorkerMemoryBound = std::size_t{400} << 20;
+inline constexpr std::size_t kWorkerMemoryBound = std::size_t{256} << 20;
 
 struct WorkerPoolSettings {
   int workers = 2;             // at most this many at once

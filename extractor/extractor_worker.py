@@ -1,8 +1,9 @@
-#!/usr/bin/python3
 """polvane-service's extractor worker: imports the extractor's module once and
 answers one extraction at a time over its standard input and output.
 
-    extractor_worker.py RELEASE
+    INTERPRETER extractor_worker.py RELEASE
+
+run by the interpreter the release's own first line names.
 
 RELEASE is the extractor's release file: a zip application is put on the
 module path; any other file means the module as the interpreter has it

@@ -106,7 +106,7 @@ WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int 
                                    const std::function<void()>& started) {
   WorkerStart start;
   if (command.empty() || command[0].empty() || command[0][0] != '/') {
-    start.why = "no interpreter path";
+    start.why = "the worker has no interpreter path";
     return start;
   }
   int channel[2];
@@ -119,7 +119,7 @@ WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int 
   ::close(channel[1]);
   if (child < 0) {
     ::close(channel[0]);
-    start.why = "it did not start: " + std::string(std::strerror(error));
+    start.why = "the worker did not start: " + std::string(std::strerror(error));
     return start;
   }
   pid_.store(child);
@@ -129,9 +129,9 @@ WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int 
   const WorkerFault fault = Receive(frames, 1, limitMs, kMaxHeaderBytes);
   if (fault != WorkerFault::kNone) {
     Kill();
-    start.why = fault == WorkerFault::kTimedOut ? "it was not ready in time"
-                : fault == WorkerFault::kEnded  ? "it ended while starting"
-                                                : "it sent something other than its first frame";
+    start.why = fault == WorkerFault::kTimedOut ? "the worker was not ready in time"
+                : fault == WorkerFault::kEnded  ? "the worker ended while starting"
+                                                : "the worker sent something other than its first frame";
     return start;
   }
   const Json hello = Json::parse(frames[0], nullptr, false);
@@ -139,8 +139,8 @@ WorkerStart ExtractorWorker::Start(const std::vector<std::string>& command, int 
     Kill();
     start.cannotImport = hello.is_object() && hello.contains("why");
     start.why = start.cannotImport && hello["why"].is_string()
-                    ? "its module cannot be imported: " + hello["why"].get<std::string>()
-                    : "it sent something other than its first frame";
+                    ? "the extractor's module cannot be imported: " + hello["why"].get<std::string>()
+                    : "the worker sent something other than its first frame";
     return start;
   }
   start.ready = true;

@@ -148,7 +148,7 @@ void WorkerPool::Keep() {
       ++failuresInRow_;
       if (start.cannotImport || failuresInRow_ >= kStartFailures) {
         commandLineOnly_ = true;
-        SayOnce(release, "the extractor " + program + " runs once for each analysis: its worker " + start.why);
+        SayOnce(release, "the extractor " + program + " runs once for each analysis: " + start.why);
       }
       continue;
     }

@@ -375,7 +375,7 @@ TEST(WorkerPool, FallsBackToTheCommandLineForAnExtractorItCannotImport) {
       {"a Python script of its own", pythonWrapper, "it is a script of its own"},
       {"a compiled program", compiled, "it is not a script"},
       {"a release without the module", StandInRelease(folder, "empty-release", "", false),
-       "its module cannot be imported"},
+       "the extractor's module cannot be imported"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

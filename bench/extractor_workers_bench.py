@@ -11,7 +11,8 @@ service's cache is never used:
 1. A warm answer against `EXTRACTOR -J` of the same arguments run directly,
    alternately (goal: at most 0.15x).
 2. The first answer of a service just started (its workers still importing)
-   against the command line (goal: at most 1.0x), over three starts.
+   against the command line run just before (goal: at most 1.0x), the
+   median over three starts.
 3. 20 analyses at once: all answered with their link within polvane-links'
    time limit (60 s).
 4. The resident memory of the service and its workers after 100 and after
@@ -185,7 +186,9 @@ def main():
             service = start_service(options.service, extractor, port)
             firsts.append(served(port, page()))
             log = stop(service)
-        first = statistics.median(firsts) / statistics.median(commands)
+        # Each start against the command line just before it: the machine's
+        # load drifts less within a pair than over the whole run.
+        first = statistics.median(f / c for f, c in zip(firsts, commands))
 
         # 1. Warm answers against the command line.
         port = free_port()

@@ -46,6 +46,8 @@ ExtractorProbe ProbeExtractor(const std::string& program) {
       return NotStarted("printed more than a version", run.lastErrorLine);
     case RunStatus::kSignalled:
       return NotStarted("ended by signal " + std::to_string(run.signal), run.lastErrorLine);
+    case RunStatus::kWorkerFailed:
+      return NotStarted("its worker failed", run.lastErrorLine);
     case RunStatus::kExited:
       break;
   }

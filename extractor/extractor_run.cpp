@@ -43,21 +43,6 @@ class Fd {
   int fd_ = -1;
 };
 
-std::string LastLine(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0) {
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
-    const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-    const std::size_t from = start == std::string::npos ? 0 : start + 1;
-    std::string line = text.substr(from, end - from);
-    while (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) return line;
-    if (start == std::string::npos) break;
-    end = start;
-  }
-  return std::string();
-}
-
 int RemainingMs(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left < 0 ? 0 : static_cast<int>(left);
@@ -179,6 +164,21 @@ int StartChild(const std::string& program, char* const* argv, int out, int err, 
 }
 
 }  // namespace
+
+std::string LastLine(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0) {
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
+    const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    std::string line = text.substr(from, end - from);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty()) return line;
+    if (start == std::string::npos) break;
+    end = start;
+  }
+  return std::string();
+}
 
 void StopAllExtractors() {
   Running& running = RunningExtractors();

@@ -18,6 +18,7 @@ enum class RunStatus {
   kTimedOut,        // still running at the time limit: its group was killed
   kOutputTooLarge,  // printed more than allowed: its group was killed
   kNotStarted,      // could not be started; see error (ENOENT: no such program)
+  kWorkerFailed,    // a warm worker ended or answered garbage; see lastErrorLine
 };
 
 struct RunResult {
@@ -38,6 +39,10 @@ struct RunResult {
 // ends, the service killed outright included. Never throws; blocks at most
 // about the time limit.
 RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimits& limits = {});
+
+// The last non-blank line of what a program wrote to standard error,
+// without its line end; empty when there is none.
+std::string LastLine(const std::string& text);
 
 // For a service that is stopping: kills the process group of every extractor
 // running now; later RunExtractor calls start nothing (kNotStarted with

@@ -14,7 +14,7 @@ test_name="installed tree"
 prefix="$workdir/prefix"
 cmake --install "$build" --prefix "$prefix" >"$workdir/install.log" 2>&1 || { cat "$workdir/install.log"; fail "cmake --install failed"; }
 
-for file in bin/polvane bin/polvane-links bin/polvane-service lib/polvane/libpolvane_download.so \
+for file in bin/polvane bin/polvane-links bin/polvane-service lib/polvane/libpolvane_download.so lib/polvane/extractor_worker.py \
     share/applications/polvane.desktop share/metainfo/io.github.polvane.Polvane.metainfo.xml \
     share/icons/hicolor/48x48/apps/polvane.png share/icons/hicolor/128x128/apps/polvane.png \
     share/icons/hicolor/scalable/apps/polvane.svg share/doc/polvane/copyright; do

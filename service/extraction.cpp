@@ -9,6 +9,7 @@
 #include "extractor/extractor_json.h"
 #include "extractor/extractor_run.h"
 #include "extractor/extractor_version.h"
+#include "extractor/worker_pool.h"
 #include "extractor/quality_format.h"
 #include "service/stream_links.h"
 
@@ -57,6 +58,8 @@ Extraction FromExtractorFailure(const RunResult& run, const ExtractionSettings& 
     case RunStatus::kSignalled:
       return Failed(WithVersion("解析程序异常结束（信号 " + std::to_string(run.signal) + "）", settings),
                     run.lastErrorLine);
+    case RunStatus::kWorkerFailed:
+      return Failed(WithVersion("解析程序异常结束", settings), run.lastErrorLine);
     case RunStatus::kExited:
       break;
   }
@@ -96,8 +99,10 @@ std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, 
 Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,
                    PlaylistSource& playlists) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(settings.timeLimitSeconds);
-  const RunResult run = RunExtractor(ExtractorArguments(settings, utf8Address, format),
-                                     RunLimits{settings.timeLimitSeconds * 1000, settings.maxOutputBytes});
+  const std::vector<std::string> arguments = ExtractorArguments(settings, utf8Address, format);
+  const RunLimits limits{settings.timeLimitSeconds * 1000, settings.maxOutputBytes};
+  const RunResult run =
+      settings.workers != nullptr ? settings.workers->Run(arguments, limits) : RunExtractor(arguments, limits);
   if (run.status != RunStatus::kExited || run.exitCode != 0) return FromExtractorFailure(run, settings);
   const ExtractorAnswer answer = ReadExtractorJson(run.output);
   if (!answer.readable) return Failed(WithVersion("解析程序的输出无法读取", settings), run.lastErrorLine);

@@ -12,6 +12,8 @@
 #include "service/answer_writer.h"
 #include "service/playlist_source.h"
 
+class WorkerPool;
+
 struct ExtractionSettings {
   std::string extractor = "yt-dlp";  // program name or path
   int timeLimitSeconds = 45;         // for the extractor and the playlists together
@@ -24,6 +26,9 @@ struct ExtractionSettings {
   std::string missing;     // what the machine lacks to run the extractor ("python3"), or empty
   std::vector<std::string> extraArguments;  // before the address's "--"
   bool noJsRuntime = false;  // it needs a JavaScript runtime and has none: failures say so
+  // Warm workers that run the extractor (see worker_pool.h); null: a command
+  // line for each extraction. Not owned.
+  WorkerPool* workers = nullptr;
 };
 
 struct Extraction {

@@ -2,7 +2,9 @@
 
 void JobGate::Enter() {
   std::unique_lock<std::mutex> lock(mutex_);
+  ++waiting_;
   freed_.wait(lock, [this] { return free_ > 0; });
+  --waiting_;
   --free_;
   ++busy_;
 }
@@ -19,4 +21,9 @@ void JobGate::Leave() {
 int JobGate::busy() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return busy_;
+}
+
+int JobGate::waiting() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return waiting_;
 }

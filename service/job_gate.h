@@ -22,6 +22,8 @@ class JobGate {
 
   // Slots taken right now.
   int busy() const;
+  // Jobs waiting for a slot right now.
+  int waiting() const;
 
  private:
   void Enter();
@@ -31,4 +33,5 @@ class JobGate {
   std::condition_variable freed_;
   int free_;
   int busy_ = 0;
+  int waiting_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "extractor/extractor_choice.h"
 #include "extractor/extractor_run.h"
 #include "extractor/runtime_keeper.h"
+#include "extractor/worker_pool.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
@@ -108,6 +109,12 @@ int main(int argc, char** argv) {
   // machine and network are that user's to analyze.
   settings.allowPrivateTargets = options->allowPrivateTargets || !options->socketPath.empty();
   settings.extractors = &selection;
+  // Warm workers run the extractor; they start once it has been chosen.
+  WorkerPoolSettings workerSettings;
+  workerSettings.workers = options->jobs;
+  workerSettings.workerProgram = WorkerProgramPath();
+  WorkerPool workers(workerSettings);
+  settings.extraction.workers = &workers;
   // Every connection of a playlist fetch is checked as it opens, each hop of
   // a redirect included, unless private targets are allowed.
   FetchPlaylistSource playlists(settings.allowPrivateTargets ? ConnectCheck() : PublicAddressesOnly());
@@ -129,11 +136,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "polvane-service: the extractor is not updated in the background (%s)\n",
                  options->noUpdate ? "--no-update" : options->extractorGiven ? "--extractor" : "POLVANE_EXTRACTOR_UPDATES");
   }
-  std::thread stopper([&server, &stops, &daily] {
+  std::thread stopper([&server, &stops, &daily, &workers] {
     int signal = 0;
     sigwait(&stops, &signal);
     // An update breaks off: the copy it was checking is not taken for broken.
     daily.RequestStop();
+    workers.Stop();
     // Requests under way end at once, with a page saying the extractor ended.
     server.Stop();
     StopAllExtractors();
@@ -143,6 +151,7 @@ int main(int argc, char** argv) {
   // cuts it short.
   selection.ProbeExtractors();
   std::fprintf(stderr, "polvane-service: extractor %s\n", DescribeExtractor(selection.Current()).c_str());
+  workers.Warm(selection.Current().program);
   // Asking the extractor which JavaScript runtime it takes runs it once or
   // twice more: meanwhile analyses run with none given. The update starts
   // after it, since the answer tells whether the own runtime is wanted.

@@ -2,6 +2,7 @@
 
 #include "service/address_check.h"
 #include "service/answer_writer.h"
+#include "service/client_presence.h"
 #include "extractor/extractor_choice.h"
 #include "service/query_value.h"
 
@@ -44,6 +45,8 @@ std::string ParseService::Answer(std::string_view target) {
     }
   }
   JobGate::Slot slot(gate_);
+  // A client that left while this request waited gets nothing run for it.
+  if (ClientHasLeft()) return FailurePage("客户端已离开");
   // The same request may have been answered while this one waited.
   if (std::optional<std::string> cached = cache_.Find(key)) return std::move(*cached);
   ExtractionSettings extractionSettings = settings_.extraction;

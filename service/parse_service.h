@@ -44,6 +44,8 @@ class ParseService {
 
   // Extractions running right now.
   int running() const { return gate_.busy(); }
+  // Extractions waiting for their turn right now.
+  int waiting() const { return gate_.waiting(); }
 
  private:
   class CheckedPlaylists;

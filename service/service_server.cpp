@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "service/answer_writer.h"
+#include "service/client_presence.h"
 #include "service/http_answer.h"
 #include "service/listen_socket.h"
 #include "service/parse_service.h"
@@ -167,7 +168,10 @@ struct ServiceServer::State {
       return;
     }
     std::shared_ptr<Connection> connection(pending.connection.release());
-    pool.Post([this, connection, target = head->target] { SendAll(connection->fd, ResponseFor(answer, target)); });
+    pool.Post([this, connection, target = head->target] {
+      const ClientWatch watch(connection->fd);
+      SendAll(connection->fd, ResponseFor(answer, target));
+    });
   }
 
   void Accept(int epoll, std::unordered_map<int, Pending>& pending, int& spare) {

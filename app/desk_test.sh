@@ -99,7 +99,7 @@ dialog="$window"
 sleep 0.5
 xdotool type --delay 10 "$workdir/downloads"
 xdotool key Return
-wait_for_window "下载队列" || fail "no queue window"
+wait_for_window "下载队列.*" || fail "no queue window"
 queue="$window"
 good="$workdir/downloads/Desk clip - 01.mp4"
 flaky="$workdir/downloads/Desk clip - 02.mp4"
@@ -196,7 +196,7 @@ wait_for_window "下载到" || fail "no folder dialog after the restart"
 sleep 0.5
 shot folder-offered
 xdotool key Return
-wait_for_window "下载队列" || fail "no queue window after the restart"
+wait_for_window "下载队列.*" || fail "no queue window after the restart"
 wait_until lines_at_least "get /good.mp4" "$workdir/files.log" 2 || fail "nothing was downloaded after the restart"
 strays=$(find "$HOME" "$(dirname "$program")" -name 'Desk clip*' -not -path "$workdir/downloads/*" 2>/dev/null)
 [ -z "$strays" ] || fail "files went elsewhere than the kept folder: $strays"

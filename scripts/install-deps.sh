@@ -17,7 +17,7 @@ packages=(
   xclip imagemagick
   # The end-of-queue notice's test: a private session bus and a stand-in
   # notification service on it (Qt's D-Bus module comes with qt6-base-dev).
-  dbus-daemon dbus-session-bus-common python3-dbus python3-gi
+  dbus-daemon dbus-bin dbus-session-bus-common python3-dbus python3-gi
   # Reading DASH manifests.
   libpugixml-dev
   # The Debian package: built by CPack (dpkg-shlibdeps), checked and validated.

@@ -1,5 +1,6 @@
 // Runs only on a private session bus (dbus-run-session, as CTest starts it),
-// so that no notice ever reaches the desktop of the user running the tests.
+// or with none at all, so that no notice ever reaches the desktop of the user
+// running the tests.
 #include "app/queue_window/desktop_notice.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +145,17 @@ TEST_F(DesktopNotice, WithoutAServiceTheTrayIconSaysIt) {
   outcome = RunQueueToTheEnd(FreshDirectory("desktop-notice"), false);
   EXPECT_EQ(outcome.way, NoticeWay::kNone);
   EXPECT_EQ(outcome.trayMessages.size(), 1u);
+}
+
+// CTest runs this once more with a session bus address where nothing listens.
+TEST(DesktopNoticeWithoutABus, TheTrayIconSaysIt) {
+  if (std::getenv("POLVANE_NO_SESSION_BUS") == nullptr) GTEST_SKIP() << "needs a session bus address that fails";
+  ASSERT_FALSE(QDBusConnection::sessionBus().isConnected());
+  const Path folder = FreshDirectory("desktop-notice");
+  const Outcome outcome = RunQueueToTheEnd(folder);
+  EXPECT_EQ(outcome.way, NoticeWay::kTrayMessage);
+  ASSERT_EQ(outcome.trayMessages.size(), 1u);
+  EXPECT_EQ(outcome.trayMessages[0].first, "下载结束，有失败");
 }
 
 }  // namespace

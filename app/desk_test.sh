@@ -11,18 +11,23 @@
 #  - an address dragged from another program and dropped on the window is
 #    analysed;
 #  - after a restart the box's drop-down offers the analysed addresses, the
-#    clipboard watch is still on and the folder dialog offers the folder.
+#    clipboard watch is still on and the folder dialog offers the folder;
+#  - each end of the queue reaches a stand-in notification service
+#    (notification_service.py) on a private session bus.
 # Usage: desk_test.sh PATH_TO_POLVANE PATH_TO_DRAG_SOURCE [SCREENSHOT_FOLDER]
 set -u
 program="$1"
 drag_source="$2"
 shots="${3:-}"
 test_name="desk"
+# The whole test runs on a private session bus of its own.
+if [ -z "${POLVANE_DESK_BUS:-}" ]; then exec env POLVANE_DESK_BUS=1 dbus-run-session -- "$0" "$@"; fi
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/virtual_display.sh"
 clipboard_pid=""
 drag_pid=""
-trap 'kill $clipboard_pid $drag_pid 2>/dev/null; cleanup' EXIT
+notices_pid=""
+trap 'kill $clipboard_pid $drag_pid $notices_pid 2>/dev/null; cleanup' EXIT
 
 # Waits up to 20 s for the command to succeed.
 wait_until() {
@@ -40,6 +45,12 @@ lines_at_least() { [ "$(grep -c "$1" "$2" 2>/dev/null)" -ge "$3" ]; }
 clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 # The address Qt hands to xdg-open for a path.
 file_url() { python3 -c 'import sys, urllib.parse; print("file://" + urllib.parse.quote(sys.argv[1]))' "$1"; }
+# True when the stand-in notification service noted a notice with this summary and body.
+noticed() { grep -qF "\"summary\": \"$1\", \"body\": \"$2\"" "$workdir/notices.jsonl" 2>/dev/null; }
+notification_service_up() {
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
+    string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true"
+}
 shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 # Puts a text on the clipboard as another program does, keeping it there.
 copy_elsewhere() {
@@ -79,6 +90,9 @@ python3 "$here/desk_test_servers.py" "$workdir" >"$workdir/servers.out" 2>"$work
 site_pid=$!
 wait_until test -s "$workdir/servers.out" || fail "the stand-in servers did not start"
 read -r service_port file_port <"$workdir/servers.out"
+/usr/bin/python3 "$here/queue_window/notification_service.py" "$workdir/notices.jsonl" >"$workdir/notices.log" 2>&1 &
+notices_pid=$!
+wait_until notification_service_up || fail "the stand-in notification service did not start"
 
 start_display
 # No desktop environment: Qt opens files with xdg-open.
@@ -99,7 +113,7 @@ dialog="$window"
 sleep 0.5
 xdotool type --delay 10 "$workdir/downloads"
 xdotool key Return
-wait_for_window "下载队列" || fail "no queue window"
+wait_for_window "下载队列.*" || fail "no queue window"
 queue="$window"
 good="$workdir/downloads/Desk clip - 01.mp4"
 flaky="$workdir/downloads/Desk clip - 02.mp4"
@@ -107,6 +121,8 @@ wait_until test -f "$good" || fail "the first file did not arrive"
 cmp -s "$good" "$workdir/good.mp4" || fail "the first file differs"
 wait_until grep -q "get /flaky.mp4 bytes=" "$workdir/files.log" || fail "the broken file was not asked again"
 wait_until test -f "$flaky.part.ranges" || fail "the broken file left no note"
+wait_until noticed "下载结束，有失败" "完成 1 个，失败 1 个，取消 0 个\\n文件夹：$workdir/downloads" ||
+  fail "the desktop was not told of the failure: $(cat "$workdir/notices.jsonl" 2>&1)"
 xdotool windowactivate --sync "$queue" 2>/dev/null
 sleep 0.5
 shot queue-failed
@@ -135,6 +151,8 @@ wait_until test -f "$flaky" || fail "重试 did not fetch the failed file"
 cmp -s "$flaky" "$workdir/flaky.mp4" || fail "the retried file differs"
 grep -E "get /flaky.mp4 bytes=[1-9][0-9]*-" "$workdir/files.log" | tail -n 1 | grep -q . ||
   fail "重试 fetched the file anew, not its rest"
+wait_until noticed "下载完成" "完成 2 个，失败 0 个，取消 0 个\\n文件夹：$workdir/downloads" ||
+  fail "the desktop was not told the retried queue finished: $(cat "$workdir/notices.jsonl" 2>&1)"
 sleep 0.5
 shot queue-retried
 
@@ -196,7 +214,7 @@ wait_for_window "下载到" || fail "no folder dialog after the restart"
 sleep 0.5
 shot folder-offered
 xdotool key Return
-wait_for_window "下载队列" || fail "no queue window after the restart"
+wait_for_window "下载队列.*" || fail "no queue window after the restart"
 wait_until lines_at_least "get /good.mp4" "$workdir/files.log" 2 || fail "nothing was downloaded after the restart"
 strays=$(find "$HOME" "$(dirname "$program")" -name 'Desk clip*' -not -path "$workdir/downloads/*" 2>/dev/null)
 [ -z "$strays" ] || fail "files went elsewhere than the kept folder: $strays"

@@ -13,6 +13,7 @@
 #include "app/main_window/main_window.h"
 #include "app/merge_window/merge_command.h"
 #include "app/program_options.h"
+#include "app/queue_window/desktop_notice.h"
 #include "app/queue_window/queue_command.h"
 #include "app/shell/program_state.h"
 #include "app/shell/qt_translations.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     downloadCommand.SetSelectedHeaders([&window] { return window.SelectedHeaders(); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
     QueueCommand queueCommand;
+    queueCommand.SetNotifier([](const QueueNotice& notice) { ShowDesktopNotice(notice); });
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });
     window.SetExportCommand([&](const std::vector<AddressRow>& rows) { ExportRowsToFile(&window, rows); });
     // The copy that the service beside the program runs; a service named by

@@ -15,6 +15,9 @@ packages=(
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool
   # The window tests: another program's copy on the clipboard, and screenshots.
   xclip imagemagick
+  # The end-of-queue notice's test: a private session bus and a stand-in
+  # notification service on it (Qt's D-Bus module comes with qt6-base-dev).
+  dbus-daemon dbus-bin dbus-session-bus-common python3-dbus python3-gi
   # Reading DASH manifests.
   libpugixml-dev
   # Unpacking the JavaScript runtime's release archive.

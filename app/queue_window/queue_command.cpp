@@ -82,6 +82,7 @@ QueueWindow* QueueCommand::Open(QWidget* owner, const std::vector<AddressRow>& r
     return window_.data();
   }
   auto* window = new QueueWindow(DownloadItemsFor(rows, folder), options_);
+  window->SetNotifier(notifier_);
   window->SetVideoTitle(rows.front().title);
   window->setAttribute(Qt::WA_DeleteOnClose);
   window_ = window;

@@ -42,12 +42,17 @@ class QueueCommand {
   // itself when closed.
   QueueWindow* Open(QWidget* owner, const std::vector<AddressRow>& rows);
 
+  // The queue windows made from now on tell the desktop through `notifier`
+  // when their queue has ended (QueueWindow::SetNotifier); none until set.
+  void SetNotifier(QueueWindow::Notifier notifier) { notifier_ = std::move(notifier); }
+
   // The queue window, while it is open; null otherwise.
   QueueWindow* Window() const { return window_.data(); }
 
  private:
   FolderChooser chooser_;
   QueueOptions options_;
+  QueueWindow::Notifier notifier_;
   QPointer<QueueWindow> window_;
 };
 

@@ -155,6 +155,9 @@ void QueueWindow::Refresh() {
     timer_->stop();
     pauseButton_->setEnabled(false);
     cancelButton_->setEnabled(false);
+    if (notifier_) {
+      if (const std::optional<QueueNotice> notice = NoticeOf(shown_)) notifier_(*notice);
+    }
     emit finished();
     if (joinBox_->isChecked() && !joinOutcome_) {
       StartJoin();
@@ -179,6 +182,7 @@ void QueueWindow::ShowProgress() {
     static_cast<QProgressBar*>(table_->itemWidget(row, kProgressColumn))->setValue(cells.percent);
   }
   summary_->setText(FromUtf8(QueueSummary(shown_)));
+  setWindowTitle(FromUtf8(QueueWindowTitle(shown_)));
 }
 
 // --- the items' commands -------------------------------------------------------

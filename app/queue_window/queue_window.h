@@ -5,7 +5,9 @@
 // right-click menu opens the file or its folder with the desktop's opener,
 // retries a failed or cancelled item from what arrived, removes items from
 // the list and copies the download address; a double-click opens a
-// finished file and Delete removes the selected items.
+// finished file and Delete removes the selected items. While the queue runs,
+// the title shows how far it is ("下载队列 - 42%"); when it has ended, the
+// notifier, if set, is told the counts and the folder.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/queue_window/queue_notice.h"
 #include "app/queue_window/queue_runs.h"
 #include "join/join_files.h"
 #include "queue/download_queue.h"
@@ -40,6 +43,8 @@ class QueueWindow : public QWidget {
   // the list: true deletes the files, false keeps them, nothing keeps the
   // items in the list.
   using LeftoverQuestion = std::function<std::optional<bool>(QWidget* owner, int fileCount)>;
+  // Tells the desktop that the queue has ended (desktop_notice.h).
+  using Notifier = std::function<void(const QueueNotice& notice)>;
 
   // Starts fetching `items` at once on a thread of its own. `disk` must
   // outlive the window.
@@ -58,6 +63,9 @@ class QueueWindow : public QWidget {
   void SetOpener(Opener opener) { opener_ = std::move(opener); }
   // Replaces the message box that asks whether to delete unfinished files.
   void SetLeftoverQuestion(LeftoverQuestion question) { leftoverQuestion_ = std::move(question); }
+  // Each time the queue ends, `notifier` gets NoticeOf its progress (when
+  // there is one). None until set.
+  void SetNotifier(Notifier notifier) { notifier_ = std::move(notifier); }
 
   // True once every item is done, failed or cancelled.
   bool Finished() const { return finished_; }
@@ -138,6 +146,7 @@ class QueueWindow : public QWidget {
   Text title_;
   Opener opener_;
   LeftoverQuestion leftoverQuestion_;
+  Notifier notifier_;
   std::unique_ptr<JoinTask> joinTask_;
   std::optional<JoinResult> joinOutcome_;
   QTreeWidget* table_ = nullptr;

@@ -169,8 +169,9 @@ TEST(QueueWindow, ShowsEveryFileUntilTheQueueEnds) {
   QueueWindow window(items, QuickOptions());
   window.show();
   ASSERT_EQ(window.table()->topLevelItemCount(), 3);
-  EXPECT_EQ(window.windowTitle().toStdString(), "下载队列");
+  EXPECT_EQ(window.windowTitle().toStdString().rfind("下载队列 - ", 0), 0u) << "with the percentage while it runs";
   ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  EXPECT_EQ(window.windowTitle().toStdString(), "下载队列");
   EXPECT_EQ(Cell(window, 0, 0), "视频 - 01.mp4");
   EXPECT_EQ(Cell(window, 0, 5), "完成");
   EXPECT_EQ(Cell(window, 1, 5), "失败：HTTP 404");
@@ -209,6 +210,49 @@ TEST(QueueWindow, PausesResumesAndCancels) {
   EXPECT_FALSE(FileExists(directory + "a.mp4"));
   EXPECT_TRUE(FileExists(directory + "a.mp4.part"));
   EXPECT_TRUE(FileExists(directory + "a.mp4.part.ranges"));
+}
+
+TEST(QueueWindow, ItsTitleShowsTheWholeQueuesPercentageWhileItRuns) {
+  FileServer server;
+  // A quarter arrives, then the file holds: the title stays at 25 %.
+  ServedFile held{DistinctBytes(400000)};
+  held.holdAfter = 100000;
+  const Path directory = FreshDirectory("queue-window");
+  QueueOptions options = QuickOptions();
+  options.rangesPerItem = 1;
+  options.stallSeconds = 3600;
+  QueueWindow window({{server.Add("/a.mp4", held), "", directory + "a.mp4"}}, options);
+  std::vector<QueueNotice> notices;
+  window.SetNotifier([&](const QueueNotice& notice) { notices.push_back(notice); });
+  ASSERT_TRUE(WaitFor([&] { return window.windowTitle().toStdString() == "下载队列 - 25%"; }))
+      << window.windowTitle().toStdString();
+  window.cancelButton()->click();
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  EXPECT_EQ(window.windowTitle().toStdString(), "下载队列");
+  EXPECT_TRUE(notices.empty()) << "the user cancelled it all";
+}
+
+TEST(QueueWindow, TellsTheNotifierEachTimeTheQueueEnds) {
+  FileServer server;
+  ServedFile gone;
+  gone.status = 404;
+  const Path directory = FreshDirectory("queue-window");
+  QueueWindow window({{server.Add("/1.mp4", {DistinctBytes(100000)}), "", directory + "1.mp4"},
+                      {server.Add("/2.mp4", gone), "", directory + "2.mp4"}},
+                     QuickOptions());
+  std::vector<QueueNotice> notices;
+  window.SetNotifier([&](const QueueNotice& notice) { notices.push_back(notice); });
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  const std::string body = "完成 1 个，失败 1 个，取消 0 个\n文件夹：" + directory.substr(0, directory.size() - 1);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0].summary, "下载结束，有失败");
+  EXPECT_EQ(notices[0].body, body);
+  // A retry that fails again ends the queue again.
+  ASSERT_TRUE(window.Retry(1));
+  ASSERT_TRUE(WaitFor([&] { return window.Finished(); }));
+  ASSERT_EQ(notices.size(), 2u);
+  EXPECT_EQ(notices[1].summary, "下载结束，有失败");
+  EXPECT_EQ(notices[1].body, body);
 }
 
 // Two short MPEG-TS parts made with ffmpeg, served by `server`, as queue

@@ -141,7 +141,9 @@ TEST(PolvaneLinks, PrintsExports) {
        "#EXTM3U\n#EXTINF:-1,标题 - 01\n#EXTVLCOPT:http-referrer=http://a/\nhttp://a/1.flv\n"
        "#EXTINF:-1,标题 - 02\nhttp://a/it's\n"},
       {"ffconcat", {"--format", "ffconcat"},
-       "ffconcat version 1.0\nfile 'http://a/1.flv'\noption referer 'http://a/'\nfile 'http://a/it'\\''s'\n"},
+       "ffconcat version 1.0\n"
+       "# ffmpeg -f concat -safe 0 -protocol_whitelist file,http,https,tcp,tls,crypto -i LIST -c copy OUT\n"
+       "file 'http://a/1.flv'\noption referer 'http://a/'\nfile 'http://a/it'\\''s'\n"},
       {"tsv", {"--format", "tsv"}, "1\t标题\thttp://a/1.flv\n2\t标题\thttp://a/it's\n"},
   };
   for (const Row& row : rows) {

@@ -110,13 +110,9 @@ std::string ProgramPath(const std::string& name) {
   return std::string();
 }
 
-// Starts `program` with `argv` in a process group of its own, standard input
-// from /dev/null and the outputs on `out` and `err`, signals at their
-// defaults and none blocked. It is killed when the thread that started it
-// ends (the service's answering threads live as long as the service), so a
-// service killed outright leaves no extractor behind. 0, or the errno of the
-// failed start (an exec failure too).
-int StartChild(const std::string& program, char* const* argv, int out, int err, pid_t& child) {
+}  // namespace
+
+int StartExtractorChild(const std::string& program, char* const* argv, int in, int out, int err, pid_t& child) {
   int report[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return errno;
   const pid_t parent = ::getpid();
@@ -136,8 +132,9 @@ int StartChild(const std::string& program, char* const* argv, int out, int err, 
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int null = ::open("/dev/null", O_RDONLY);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(in < 0 ? null : in, 0) < 0 || ::dup2(out < 0 ? null : out, 1) < 0 ||
+        ::dup2(err < 0 ? null : err, 2) < 0) {
       const int error = errno;
       (void)!::write(report[1], &error, sizeof error);
       ::_exit(127);
@@ -162,8 +159,6 @@ int StartChild(const std::string& program, char* const* argv, int out, int err, 
   }
   return 0;
 }
-
-}  // namespace
 
 std::string LastLine(const std::string& text) {
   std::size_t end = text.size();
@@ -223,7 +218,7 @@ RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimit
     return result;
   }
   pid_t child = -1;
-  const int started = StartChild(program, argv.data(), outWrite.get(), errWrite.get(), child);
+  const int started = StartExtractorChild(program, argv.data(), -1, outWrite.get(), errWrite.get(), child);
   if (started != 0) {
     result.error = started;
     return result;

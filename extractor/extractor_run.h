@@ -3,6 +3,8 @@
 // a bound on what it may print.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -43,6 +45,14 @@ RunResult RunExtractor(const std::vector<std::string>& arguments, const RunLimit
 // The last non-blank line of what a program wrote to standard error,
 // without its line end; empty when there is none.
 std::string LastLine(const std::string& text);
+
+// Starts `program` with `argv` in a process group of its own, with `in`,
+// `out` and `err` as its standard input, output and error (-1: /dev/null),
+// signals at their defaults and none blocked. It is killed when the thread
+// that started it ends (the service's answering threads live as long as the
+// service), so a service killed outright leaves no extractor behind. 0, or the
+// errno of the failed start (an exec failure too).
+int StartExtractorChild(const std::string& program, char* const* argv, int in, int out, int err, pid_t& child);
 
 // For a service that is stopping: kills the process group of every extractor
 // running now; later RunExtractor calls start nothing (kNotStarted with

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,53 +37,9 @@ pid_t StartChild(const std::vector<std::string>& command, int channel, int& erro
   std::vector<char*> argv;
   for (const std::string& argument : command) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) {
-    error = errno;
-    return -1;
-  }
-  const pid_t parent = ::getpid();
-  const pid_t child = ::fork();
-  if (child < 0) {
-    error = errno;
-    ::close(report[0]);
-    ::close(report[1]);
-    return -1;
-  }
-  if (child == 0) {
-    // Only calls that are safe in the copy of a threaded process from here on.
-    ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);
-    for (int signal : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGCHLD}) ::signal(signal, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(channel, 0) < 0 || ::dup2(channel, 1) < 0 || ::dup2(null, 2) < 0) {
-      const int failed = errno;
-      (void)!::write(report[1], &failed, sizeof failed);
-      ::_exit(127);
-    }
-    ::execv(argv[0], argv.data());
-    const int failed = errno;
-    (void)!::write(report[1], &failed, sizeof failed);
-    ::_exit(127);
-  }
-  ::setpgid(child, child);
-  ::close(report[1]);
-  int failed = 0;
-  ssize_t got = 0;
-  while ((got = ::read(report[0], &failed, sizeof failed)) < 0 && errno == EINTR) {
-  }
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof failed)) {
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    error = failed;
-    return -1;
-  }
-  return child;
+  pid_t child = -1;
+  error = StartExtractorChild(command.front(), argv.data(), channel, channel, -1, child);
+  return error == 0 ? child : -1;
 }
 
 bool SendAll(int fd, const std::string& bytes) {

@@ -70,18 +70,23 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
   if (install.status != InstallStatus::kInstalled && stop != nullptr && stop->load()) {
     return Result(UpdateStatus::kStopped, store, "stopped");
   }
-  switch (install.status) {
+  const UpdateStatus status = UpdateStatusOfInstall(install.status);
+  return Result(status, store, status == UpdateStatus::kUpdated ? std::string() : install.why);
+}
+
+UpdateStatus UpdateStatusOfInstall(InstallStatus status) {
+  switch (status) {
     case InstallStatus::kInstalled:
-      return Result(UpdateStatus::kUpdated, store);
+      return UpdateStatus::kUpdated;
     case InstallStatus::kDoesNotStart:
     case InstallStatus::kRolledBack:
-      return Result(UpdateStatus::kDoesNotStart, store, install.why);
+      return UpdateStatus::kDoesNotStart;
     case InstallStatus::kOlder:
-      return Result(UpdateStatus::kOlder, store, install.why);
+      return UpdateStatus::kOlder;
     case InstallStatus::kNotWritable:
       break;
   }
-  return Result(UpdateStatus::kNotWritable, store, install.why);
+  return UpdateStatus::kNotWritable;
 }
 
 const char* UpdateStatusName(UpdateStatus status) {

@@ -60,4 +60,9 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
 
 // A short English name of a status ("updated", "checksum-mismatch", ...), as
 // polvane-service --update-extractor prints it.
+// What an install's outcome means for an update: installed is updated, a copy
+// that does not start (or was rolled back) is kDoesNotStart, an older release
+// kOlder, anything else kNotWritable.
+UpdateStatus UpdateStatusOfInstall(InstallStatus status);
+
 const char* UpdateStatusName(UpdateStatus status);

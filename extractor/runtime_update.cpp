@@ -108,16 +108,6 @@ UpdateResult UpdateOwnRuntime(RuntimeStore& store, const RuntimeUpdateSettings& 
   if (install.status != InstallStatus::kInstalled && stop != nullptr && stop->load()) {
     return Result(UpdateStatus::kStopped, store, "stopped");
   }
-  switch (install.status) {
-    case InstallStatus::kInstalled:
-      return Result(UpdateStatus::kUpdated, store);
-    case InstallStatus::kDoesNotStart:
-    case InstallStatus::kRolledBack:
-      return Result(UpdateStatus::kDoesNotStart, store, install.why);
-    case InstallStatus::kOlder:
-      return Result(UpdateStatus::kOlder, store, install.why);
-    case InstallStatus::kNotWritable:
-      break;
-  }
-  return Result(UpdateStatus::kNotWritable, store, install.why);
+  const UpdateStatus status = UpdateStatusOfInstall(install.status);
+  return Result(status, store, status == UpdateStatus::kUpdated ? std::string() : install.why);
 }

@@ -4,7 +4,8 @@
 #include "text/bytes.h"
 
 Text FetchAnswerPage(std::string_view typedAddress, std::string_view queryPrefix,
-                     std::optional<int> timeLimitSeconds, std::string* error) {
+                     std::optional<int> timeLimitSeconds, std::string* error,
+                     const AnalysisAccess& /*access*/) {
   Text query = QueryAddress(typedAddress, queryPrefix);
   FetchOptions options;
   options.timeLimit = timeLimitSeconds;

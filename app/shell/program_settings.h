@@ -13,3 +13,6 @@ inline constexpr const char* kQualitySetting = "quality";
 inline constexpr const char* kDownloadFolderSetting = "downloadFolder";
 inline constexpr const char* kAddressHistorySetting = "addressHistory";
 inline constexpr const char* kWatchClipboardSetting = "watchClipboard";
+// Where analyses take the login from: "polvane" (the program's own browser,
+// the default), "firefox", "chrome", "chromium", "edge" or "none".
+inline constexpr const char* kLoginSourceSetting = "loginSource";

@@ -51,6 +51,9 @@ class DownloadWindow : public QWidget {
   DownloadMessageFunction showMessage_;
   QWebEngineView* browser_;
   bool closing_ = false;
+  // Failed ends still to come from a redirect that was stopped and is
+  // loaded afresh.
+  int blockedEnds_ = 0;
   // The last loading ended without a page and without an error: a file
   // download may follow.
   bool mayBecomeDownload_ = false;

@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -15,6 +16,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "analysis/answer_page.h"
@@ -27,6 +29,7 @@
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
 #include "exports/clipboard_texts.h"
+#include "login/login_access.h"
 #include "platform/ui_services.h"
 #include "text/code_page.h"
 
@@ -44,6 +47,16 @@ struct QualityChoice {
 constexpr QualityChoice kQualityChoices[] = {
     {"最佳", StreamQuality::kBest}, {"1080p", StreamQuality::k1080}, {"720p", StreamQuality::k720},
     {"480p", StreamQuality::k480},  {"仅音频", StreamQuality::kAudio},
+};
+
+// The choices of "登录信息来自", in order, with their kept names.
+struct LoginSourceChoice {
+  const char* label;
+  const char* source;
+};
+constexpr LoginSourceChoice kLoginSourceChoices[] = {
+    {"Polvane 浏览器", "polvane"}, {"Firefox", "firefox"}, {"Chrome", "chrome"},
+    {"Chromium", "chromium"},      {"Edge", "edge"},       {"不使用", "none"},
 };
 
 // The results list's address column, "下载地址".
@@ -191,6 +204,7 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     if (updateExtractorCommand_) updateExtractorCommand_();
   });
   listMenu_->addAction(addressSources_->watchAction());
+  AddLoginItems();
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -205,6 +219,57 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::AddLoginItems() {
+  connect(listMenu_->addAction(QStringLiteral("登录网站…")), &QAction::triggered, this, [this] {
+    if (signInCommand_) signInCommand_(ToGbk(addressBox_->text().trimmed()));
+  });
+
+  clearLoginMenu_ = listMenu_->addMenu(QStringLiteral("清除登录信息"));
+  QAction* thisSite = clearLoginMenu_->addAction(QStringLiteral("此网站"));
+  QAction* allSites = clearLoginMenu_->addAction(QStringLiteral("所有网站"));
+  // The first item names the site of the address in the box when the menu opens.
+  connect(clearLoginMenu_, &QMenu::aboutToShow, this, [this, thisSite] {
+    const std::string site = SiteOfAddress(addressBox_->text().trimmed().toStdString());
+    thisSite->setEnabled(!site.empty());
+    thisSite->setText(site.empty() ? QStringLiteral("此网站")
+                                   : QStringLiteral("此网站（%1）").arg(QString::fromStdString(site)));
+  });
+  connect(thisSite, &QAction::triggered, this, [this] {
+    const std::string site = SiteOfAddress(addressBox_->text().trimmed().toStdString());
+    if (!site.empty() && clearLoginCommand_) clearLoginCommand_(site);
+  });
+  connect(allSites, &QAction::triggered, this, [this] {
+    if (clearLoginCommand_) clearLoginCommand_(std::string());
+  });
+
+  loginSourceMenu_ = listMenu_->addMenu(QStringLiteral("登录信息来自"));
+  auto* sources = new QActionGroup(loginSourceMenu_);
+  for (const LoginSourceChoice& choice : kLoginSourceChoices) {
+    QAction* item = loginSourceMenu_->addAction(QString::fromUtf8(choice.label));
+    item->setCheckable(true);
+    item->setData(QString::fromLatin1(choice.source));
+    sources->addAction(item);
+    connect(item, &QAction::triggered, this, [this, source = std::string(choice.source)] { SetLoginSource(source); });
+  }
+  SetLoginSource(LoginSource());
+}
+
+std::string MainWindow::LoginSource() const {
+  const std::string kept =
+      ProgramSettings().value(QString::fromLatin1(kLoginSourceSetting)).toString().toStdString();
+  return IsKnownLoginSource(kept) ? kept : std::string(kOwnBrowserSource);
+}
+
+void MainWindow::SetLoginSource(const std::string& source) {
+  if (!IsKnownLoginSource(source)) return;
+  for (QAction* item : loginSourceMenu_->actions()) {
+    item->setChecked(item->data().toString().toStdString() == source);
+  }
+  if (source != LoginSource()) {
+    ProgramSettings().setValue(QString::fromLatin1(kLoginSourceSetting), QString::fromStdString(source));
+  }
+}
+
 void MainWindow::AnalyzeAddress() {
   const Text typed = ToGbk(addressBox_->text());
   if (typed.empty()) {
@@ -217,9 +282,19 @@ void MainWindow::AnalyzeAddress() {
   resultsList_->clear();
   rows_.clear();
   if (beforeAnalysis_) beforeAnalysis_();
+  // The login's cookie file lives as long as this analysis asks.
+  const std::string source = LoginSource();
+  std::optional<std::vector<BrowserCookie>> cookies;
+  if (source == kOwnBrowserSource && cookieReader_) cookies = cookieReader_();
+  if (Ui().Ending()) return;
+  const PreparedLogin login = PrepareLogin(source, addressBox_->text().trimmed().toStdString(),
+                                           cookies ? &*cookies : nullptr, std::time(nullptr), CookieFileFolder());
+  if (!login.problem.empty()) {
+    std::fprintf(stderr, "polvane: the login does not go with the analysis: %s\n", login.problem.c_str());
+  }
   std::string failure;
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), QueryPrefixForQuality(queryPrefix_, Quality()),
-                                std::nullopt, &failure);
+                                std::nullopt, &failure, login.access);
   // The program is ending: nothing more is shown.
   if (Ui().Ending()) return;
   // The window shows what the answer says; why a request failed goes to the

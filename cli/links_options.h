@@ -29,6 +29,7 @@ inline constexpr const char* kLinksUsage =
     "                      left out), m3u, ffconcat (an ffmpeg concat list), curl (a\n"
     "                      sh script) or ffmpeg (a bash script copying each video)\n"
     "  --json              the same as --format json: an array of {\"id\", \"title\", \"address\"}\n"
+    "                      (and \"note\", what the row holds, where the service says it)\n"
     "  --download DIR      download every row into DIR (made when missing) with the\n"
     "                      headers the service gave, 4 connections at once\n"
     "  --join              after --download, join the parts by their container into\n"

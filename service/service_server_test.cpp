@@ -140,7 +140,11 @@ TEST(ServiceServer, RefusesForeignHostsAndOtherSitesWithoutMakingAnAnswer) {
       {"foreign origin", "GET /parse.php?kw=%41 HTTP/1.1\r\n" + own + "Origin: https://attacker.example\r\n\r\n", 403},
       {"cross-site fetch", "GET /parse.php?kw=%41 HTTP/1.1\r\n" + own + "Sec-Fetch-Site: cross-site\r\n\r\n", 403},
       {"other page", "GET /index.html HTTP/1.1\r\n" + own + "\r\n", 404},
-      {"post", "POST /parse.php HTTP/1.1\r\n" + own + "Content-Length: 0\r\n\r\n", 405},
+      {"put", "PUT /parse.php HTTP/1.1\r\n" + own + "Content-Length: 0\r\n\r\n", 405},
+      {"post without a length", "POST /parse.php?kw=%41 HTTP/1.1\r\n" + own + "\r\n", 411},
+      {"post of a body that is no access", "POST /parse.php?kw=%41 HTTP/1.1\r\n" + own + "Content-Length: 3\r\n\r\na=b", 400},
+      {"post of cookies without a token", "POST /parse.php?kw=%41 HTTP/1.1\r\n" + own +
+                                               "Content-Length: 9\r\n\r\ncookies=x", 403},
       {"not http", "HELLO\r\n\r\n", 400},
   };
   for (const auto& row : rows) {

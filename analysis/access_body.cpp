@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "analysis/netscape_cookies.h"
 #include "text/percent_encoding.h"
 
 namespace {
@@ -48,6 +49,17 @@ std::optional<CarriedAccess> CarryAccess(const AnalysisAccess& access, std::stri
   }
   carried.cookies = std::move(text);
   return carried;
+}
+
+std::string CookieFileProblem(const std::string& path) {
+  std::string error;
+  const std::optional<CarriedAccess> carried = CarryAccess(AnalysisAccess{path, "", ""}, error);
+  if (!carried) return error;
+  std::string problem;
+  if (!ReadNetscapeCookies(carried->cookies, problem)) {
+    return "the cookie file " + path + " is not a Netscape cookie file: " + problem;
+  }
+  return std::string();
 }
 
 std::string AccessBody(const CarriedAccess& carried) {

@@ -34,6 +34,11 @@ struct CarriedAccess {
 // kCookieTextLimit.
 std::optional<CarriedAccess> CarryAccess(const AnalysisAccess& access, std::string& error);
 
+// Empty when the file at `path` can be carried: readable, at most
+// kCookieTextLimit bytes, a Netscape cookie file. Otherwise why not
+// (English, naming the file).
+std::string CookieFileProblem(const std::string& path);
+
 // The body for `carried`; empty when it carries nothing.
 std::string AccessBody(const CarriedAccess& carried);
 

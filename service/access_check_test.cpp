@@ -66,7 +66,9 @@ TEST(AccessDigest, TellsEveryTwoAccessesApart) {
     EXPECT_EQ(AccessDigest(one).size(), 64u);
     EXPECT_EQ(AccessDigest(one), AccessDigest(CarriedAccess(one)));
     for (const CarriedAccess& other : accesses) {
-      if (&one != &other) EXPECT_NE(AccessDigest(one), AccessDigest(other));
+      if (&one != &other) {
+        EXPECT_NE(AccessDigest(one), AccessDigest(other));
+      }
     }
   }
 }

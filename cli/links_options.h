@@ -9,6 +9,7 @@
 
 inline constexpr const char* kLinksUsage =
     "usage: polvane-links [--service http://HOST[:PORT] [--token FILE]] [--time-limit SECONDS]\n"
+    "                     [--cookies FILE | --cookies-from-browser BROWSER[:PROFILE]]\n"
     "                     [--quality QUALITY] [--format FORMAT | --json] [--download DIR [--join]] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
     "one row a line as number, title and address separated by tabs, or in another\n"
@@ -34,6 +35,12 @@ inline constexpr const char* kLinksUsage =
     "                      headers the service gave, 4 connections at once\n"
     "  --join              after --download, join the parts by their container into\n"
     "                      one playable file named after the title (the parts stay)\n"
+    "  --cookies FILE      sign in with the cookies of FILE, a Netscape cookie file (as\n"
+    "                      browser exporters and yt-dlp write it); the service hands\n"
+    "                      them to the extractor, and each row carries those of its host\n"
+    "  --cookies-from-browser BROWSER[:PROFILE]\n"
+    "                      let the extractor take the login from that browser: firefox,\n"
+    "                      chrome, chromium, edge, brave, opera, vivaldi, safari, whale\n"
     "  --help              print this text\n";
 
 // How the rows are printed.
@@ -50,6 +57,8 @@ struct LinksOptions {
   bool json = false;              // format is kJson
   std::string downloadDirectory;  // empty: print, do not download
   bool join = false;              // join the downloaded parts into one video
+  std::string cookieFile;         // --cookies: a Netscape cookie file; empty: none
+  std::string cookiesFromBrowser;  // --cookies-from-browser BROWSER[:PROFILE]; empty: none
   bool help = false;
 };
 

@@ -24,6 +24,8 @@
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/program_state.h"
+#include "app/shell/quality_choices.h"
+#include "app/settings/program_choices.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
 #include "exports/clipboard_texts.h"
@@ -35,16 +37,6 @@ namespace {
 const Text kEmptyAddressMessage = Utf8ToGbk("请输入地址哦");
 
 constexpr int kTrimPeriodMs = 5;
-
-// The choices of "清晰度", in order.
-struct QualityChoice {
-  const char* label;
-  StreamQuality quality;
-};
-constexpr QualityChoice kQualityChoices[] = {
-    {"最佳", StreamQuality::kBest}, {"1080p", StreamQuality::k1080}, {"720p", StreamQuality::k720},
-    {"480p", StreamQuality::k480},  {"仅音频", StreamQuality::kAudio},
-};
 
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
@@ -194,6 +186,9 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     if (updateExtractorCommand_) updateExtractorCommand_();
   });
   listMenu_->addAction(addressSources_->watchAction());
+  connect(listMenu_->addAction(QStringLiteral("设置…")), &QAction::triggered, this, [this] {
+    if (settingsCommand_) settingsCommand_();
+  });
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -221,8 +216,10 @@ void MainWindow::AnalyzeAddress() {
   rows_.clear();
   if (beforeAnalysis_) beforeAnalysis_();
   std::string failure;
+  AnalysisAccess access;
+  access.proxy = AnalysisProxyOf(ReadProgramChoices(ProgramSettings()));
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), QueryPrefixForQuality(queryPrefix_, Quality()),
-                                std::nullopt, &failure);
+                                std::nullopt, &failure, access);
   // The program is ending: nothing more is shown.
   if (Ui().Ending()) return;
   // The window shows what the answer says; why a request failed goes to the

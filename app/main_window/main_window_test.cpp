@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 11);
+  ASSERT_EQ(items.size(), 12);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
@@ -99,6 +99,11 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_EQ(items[9]->text(), QStringLiteral("更新解析器"));
   EXPECT_EQ(items[10]->text(), QStringLiteral("监视剪贴板"));
   EXPECT_TRUE(items[10]->isCheckable());
+  EXPECT_EQ(items[11]->text(), QStringLiteral("设置…"));
+  int settingsOpened = 0;
+  window.SetSettingsCommand([&] { ++settingsOpened; });
+  items[11]->trigger();
+  EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
 

@@ -78,6 +78,8 @@ class MainWindow : public QWidget {
   // the default.
   std::string LoginSource() const;
   void SetLoginSource(const std::string& source);
+  // The command of "设置…", the menu's last item; the program sets it.
+  void SetSettingsCommand(std::function<void()> command) { settingsCommand_ = std::move(command); }
 
   // The rows of the latest analysis, with the headers each link needs.
   const std::vector<AddressRow>& Rows() const { return rows_; }
@@ -144,6 +146,7 @@ class MainWindow : public QWidget {
   std::function<void(const Text& address)> signInCommand_;
   std::function<void(const std::string& site)> clearLoginCommand_;
   CookieReader cookieReader_;
+  std::function<void()> settingsCommand_;
   std::vector<AddressRow> rows_;
 
   QLabel* ripplePicture_;

@@ -69,7 +69,6 @@ int main(int argc, char** argv) {
   // window's address box does.
   const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
-  AnalysisAccess access;
   access.proxy = ProxyAddressText(options->proxy, true);
   const Text page = FetchAnswerPage(typed, QueryPrefixForQuality(options->queryPrefix, options->quality),
                                     options->timeLimit, &failure, access);

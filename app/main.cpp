@@ -110,7 +110,8 @@ int main(int argc, char** argv) {
     window.SetClearLoginCommand([&downloadCommand, &browserFolder](const std::string& site) {
       ClearBrowserLogin(downloadCommand, browserFolder, site);
     });
-    window.SetCookieReader([&downloadCommand, &browserFolder] { return ReadBrowserCookies(downloadCommand, browserFolder); });
+    window.SetCookieReader(
+        [&downloadCommand, &browserFolder] { return ReadBrowserCookies(downloadCommand, browserFolder); });
     QueueCommand queueCommand({}, QueueOptionsOf(choices));
     queueCommand.SetNotifier([](const QueueNotice& notice) { ShowDesktopNotice(notice); });
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });

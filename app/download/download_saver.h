@@ -1,6 +1,7 @@
 // The browser's session for the download and sign-in windows: a profile that
-// keeps nothing on disk, or the program's own that keeps its logins, and what happens to every file its pages answer with instead of a
-// page: the user chooses where it goes, it is saved there, and a progress
+// keeps nothing on disk, or the program's own that keeps its logins, and
+// what happens to every file its pages answer with instead of a page: the
+// user chooses where it goes, it is saved there, and a progress
 // window of its own follows it. Downloads outlive the window whose page
 // started them; several may run at once.
 #pragma once

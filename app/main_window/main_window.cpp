@@ -247,7 +247,8 @@ void MainWindow::AddLoginItems() {
     item->setCheckable(true);
     item->setData(QString::fromLatin1(choice.source));
     sources->addAction(item);
-    connect(item, &QAction::triggered, this, [this, source = std::string(choice.source)] { SetLoginSource(source); });
+    connect(item, &QAction::triggered, this,
+            [this, source = std::string(choice.source)] { SetLoginSource(source); });
   }
   SetLoginSource(LoginSource());
   // "设置…" chooses it too: the marks follow the kept choice.
@@ -286,7 +287,6 @@ void MainWindow::AnalyzeAddress() {
   const std::string source = LoginSource();
   std::optional<std::vector<BrowserCookie>> cookies;
   if (source == kOwnBrowserSource && cookieReader_) cookies = cookieReader_();
-  if (Ui().Ending()) return;
   const PreparedLogin login = PrepareLogin(source, addressBox_->text().trimmed().toStdString(),
                                            cookies ? &*cookies : nullptr, std::time(nullptr), CookieFileFolder());
   if (!login.problem.empty()) {

@@ -69,17 +69,3 @@ std::optional<std::vector<NetscapeCookie>> ReadNetscapeCookies(std::string_view 
   return cookies;
 }
 
-std::string NetscapeCookieText(const std::vector<NetscapeCookie>& cookies) {
-  std::string text = "# Netscape HTTP Cookie File\n";
-  for (const NetscapeCookie& cookie : cookies) {
-    bool plain = !cookie.domain.empty() && !cookie.name.empty();
-    for (const std::string* field : {&cookie.domain, &cookie.path, &cookie.name, &cookie.value}) {
-      plain = plain && field->find_first_of(std::string_view("\t\r\n\0", 4)) == std::string::npos;
-    }
-    if (!plain) continue;
-    text += (cookie.subdomains ? "." : "") + cookie.domain + '\t' + (cookie.subdomains ? "TRUE" : "FALSE") + '\t' +
-            (cookie.path.empty() ? "/" : cookie.path) + '\t' + (cookie.secure ? "TRUE" : "FALSE") + '\t' +
-            std::to_string(cookie.expires) + '\t' + cookie.name + '\t' + cookie.value + '\n';
-  }
-  return text;
-}

@@ -24,8 +24,3 @@ struct NetscapeCookie {
 // seven fields, names no domain or no cookie, or the text holds a zero byte.
 std::optional<std::vector<NetscapeCookie>> ReadNetscapeCookies(std::string_view text, std::string& problem);
 
-// The text of a Netscape cookie file holding `cookies` (a domain shared with
-// its subdomains written with a leading "."), which ReadNetscapeCookies reads
-// back as they are. A cookie whose name, value, domain or path holds a tab,
-// a line break or a zero byte, or that names no domain or no name, is left out.
-std::string NetscapeCookieText(const std::vector<NetscapeCookie>& cookies);

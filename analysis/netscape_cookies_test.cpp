@@ -47,30 +47,4 @@ TEST(NetscapeCookies, SaysWhichLineIsNotOne) {
   }
 }
 
-TEST(NetscapeCookies, WritesAFileThatReadsBackAsItWas) {
-  const std::vector<NetscapeCookie> cookies = {
-      {"127.0.0.1", false, "/", false, 0, "session", "5b37"},
-      {"example.com", true, "/members", true, 1767225600, "id", "a=b; c"},
-      {"example.com", true, "/", false, 0, "broken", "a\tb"},
-      {"example.com", false, "/", false, 0, "line", "a\nb"},
-  };
-  const std::string text = NetscapeCookieText(cookies);
-  EXPECT_EQ(text.rfind("# Netscape HTTP Cookie File\n", 0), 0u);
-  EXPECT_NE(text.find(".example.com\tTRUE\t/members\tTRUE\t1767225600\tid\ta=b; c\n"), std::string::npos) << text;
-  std::string problem;
-  const auto read = ReadNetscapeCookies(text, problem);
-  ASSERT_TRUE(read) << problem;
-  ASSERT_EQ(read->size(), 2u) << "a value with a tab or a line break is left out";
-  for (std::size_t i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ((*read)[i].domain, cookies[i].domain);
-    EXPECT_EQ((*read)[i].subdomains, cookies[i].subdomains);
-    EXPECT_EQ((*read)[i].path, cookies[i].path);
-    EXPECT_EQ((*read)[i].secure, cookies[i].secure);
-    EXPECT_EQ((*read)[i].expires, cookies[i].expires);
-    EXPECT_EQ((*read)[i].name, cookies[i].name);
-    EXPECT_EQ((*read)[i].value, cookies[i].value);
-  }
-}
-
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -10,11 +11,16 @@
 #include "analysis/service_address.h"
 #include "app/download/download_command.h"
 #include "app/extractor_update/extractor_update_command.h"
+#include "app/main_window/address_sources.h"
 #include "app/main_window/main_window.h"
 #include "app/merge_window/merge_command.h"
 #include "app/program_options.h"
 #include "app/queue_window/desktop_notice.h"
 #include "app/queue_window/queue_command.h"
+#include "app/settings/browser_proxy.h"
+#include "app/settings/program_choices.h"
+#include "app/settings/settings_dialog.h"
+#include "app/shell/program_settings.h"
 #include "app/shell/program_state.h"
 #include "app/shell/qt_translations.h"
 #include "app/shell/qt_ui_services.h"
@@ -77,6 +83,9 @@ int main(int argc, char** argv) {
   InstallUiServices(&services);
 
   State() = ProgramState();
+  // The proxy of "设置…" before the browser's engine first connects.
+  const ProgramChoices choices = ReadProgramChoices(ProgramSettings());
+  ApplyBrowserProxy(choices.proxy);
   int exitCode = 0;
   {
     MergeCommand mergeCommand;
@@ -88,7 +97,7 @@ int main(int argc, char** argv) {
     DownloadCommand downloadCommand([&window] { return window.SelectedAddress(); });
     downloadCommand.SetSelectedHeaders([&window] { return window.SelectedHeaders(); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
-    QueueCommand queueCommand;
+    QueueCommand queueCommand({}, QueueOptionsOf(choices));
     queueCommand.SetNotifier([](const QueueNotice& notice) { ShowDesktopNotice(notice); });
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });
     window.SetExportCommand([&](const std::vector<AddressRow>& rows) { ExportRowsToFile(&window, rows); });
@@ -96,6 +105,18 @@ int main(int argc, char** argv) {
     // --service keeps its own.
     ExtractorUpdateCommand updateCommand(QString::fromStdString(ExecutableDirectory() + "/polvane-service"));
     window.SetUpdateExtractorCommand([&] { updateCommand.Start(&window); });
+    // What "设置…" changes applies at once: the queue's speed limit to the
+    // running downloads, the connections and the proxy to the files that
+    // start next, the browser's proxy to its next connection; analyses read
+    // the proxy each time.
+    window.SetSettingsCommand([&] {
+      EditProgramSettings(&window, [&](const ProgramChoices& applied) {
+        queueCommand.SetOptions(QueueOptionsOf(applied));
+        ApplyBrowserProxy(applied.proxy);
+        window.SetQuality(applied.quality);
+        window.addressSources()->watchAction()->setChecked(applied.watchClipboard);
+      });
+    });
     window.show();
     // An address from the command line (the desktop's "open with") is
     // analyzed as soon as the window is up, as if typed and clicked.

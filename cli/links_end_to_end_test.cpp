@@ -210,6 +210,40 @@ TEST(PolvaneLinks, DownloadsEveryRowWithItsHeaders) {
   rmdir(directory.c_str());
 }
 
+TEST(PolvaneLinks, DownloadsThroughTheProxyAtTheSpeedLimit) {
+  FileServer files;
+  files.Add("/1.mp4", ServedFile{DistinctBytes(300000)});
+  files.Add("/2.mp4", ServedFile{DistinctBytes(200000)});
+  TestHttpServer proxy(ForwardRequest);
+  FakeService service;
+  service.SetPage(AnswerPage(Gbk("标题"), {{files.base() + "/1.mp4", ""}, {files.base() + "/2.mp4", ""}}));
+  const std::string directory = testing::TempDir() + "links-proxy-" + std::to_string(getpid());
+  const ChildRun run =
+      RunLinks({"--download", directory, "--limit-rate", "2M", "--proxy",
+                "http://127.0.0.1:" + std::to_string(proxy.port()), "--service", service.base(), "v"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, directory + "/标题 - 01.mp4\n" + directory + "/标题 - 02.mp4\n");
+  EXPECT_TRUE(ReadAll(directory + "/标题 - 01.mp4") == files.Content("/1.mp4"));
+  EXPECT_TRUE(ReadAll(directory + "/标题 - 02.mp4") == files.Content("/2.mp4"));
+  // Every request for the files went through the proxy.
+  int proxied = 0;
+  for (const TestHttpServer::Request& request : proxy.requests()) {
+    if (request.target.rfind(files.base() + "/", 0) == 0) ++proxied;
+  }
+  EXPECT_EQ(proxied, files.RequestCount("/1.mp4") + files.RequestCount("/2.mp4"));
+  EXPECT_GE(proxied, 2);
+  std::remove((directory + "/标题 - 01.mp4").c_str());
+  std::remove((directory + "/标题 - 02.mp4").c_str());
+  rmdir(directory.c_str());
+
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--limit-rate", "fast", "v"}, {"--proxy", "socks4://h:1080", "v"}}) {
+    const ChildRun refused = RunLinks(arguments);
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find("usage: polvane-links"), std::string::npos) << refused.err;
+  }
+}
+
 TEST(PolvaneLinks, SigtermKeepsWhatArrivedAndTheNextRunFetchesOnlyTheRest) {
   const ServedFile content{DistinctBytes(1 << 20)};
   ServedFile slow = content;

@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
   // window's address box does.
   const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
+  access.proxy = ProxyAddressText(options->proxy, true);
   const Text page = FetchAnswerPage(typed, QueryPrefixForQuality(options->queryPrefix, options->quality),
                                     options->timeLimit, &failure, access);
   const PageRows rows = ExtractRows(page);
@@ -93,8 +94,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!options->downloadDirectory.empty()) {
+    QueueOptions queue;
+    queue.bytesPerSecond = options->limitRate;
+    queue.proxy = options->proxy;
     return DownloadRows(rows.rows, options->downloadDirectory, options->join, stdout, stderr,
-                        isatty(2) ? stderr : nullptr);
+                        isatty(2) ? stderr : nullptr, queue);
   }
   if (PrintExport(options->format, rows.rows, stdout, stderr)) {
     return std::fflush(stdout) != 0 || std::ferror(stdout) ? CannotWrite() : 0;

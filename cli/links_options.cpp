@@ -5,6 +5,7 @@
 
 #include "analysis/address_rows.h"
 #include "analysis/service_address.h"
+#include "queue/speed_limit.h"
 
 namespace {
 
@@ -96,6 +97,21 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
         return std::nullopt;
       }
       options.timeLimit = static_cast<int>(seconds);
+    } else if (argument == "--limit-rate") {
+      const std::optional<std::int64_t> rate = hasValue ? ParseByteRate(arguments[++i]) : std::nullopt;
+      if (!rate) {
+        error = "--limit-rate needs a rate in bytes a second, such as 500K, 2M or 100000";
+        return std::nullopt;
+      }
+      options.limitRate = *rate;
+    } else if (argument == "--proxy") {
+      ProxyProblem problem = ProxyProblem::kHost;
+      const std::optional<ProxySetting> proxy = hasValue ? ParseProxyAddress(arguments[++i], &problem) : std::nullopt;
+      if (!proxy) {
+        error = std::string("--proxy needs SCHEME://[USER:PASSWORD@]HOST:PORT: ") + ProxyProblemText(problem);
+        return std::nullopt;
+      }
+      options.proxy = *proxy;
     } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
       error = "unknown option " + argument;
       return std::nullopt;

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "queue/proxy_setting.h"
 #include "streams/stream_quality.h"
 
 inline constexpr const char* kLinksUsage =
     "usage: polvane-links [--service http://HOST[:PORT] [--token FILE]] [--time-limit SECONDS]\n"
     "                     [--cookies FILE | --cookies-from-browser BROWSER[:PROFILE]]\n"
-    "                     [--quality QUALITY] [--format FORMAT | --json] [--download DIR [--join]] ADDRESS\n"
+    "                     [--quality QUALITY] [--format FORMAT | --json] [--download DIR [--join]]\n"
+    "                     [--limit-rate RATE] [--proxy URL] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
     "one row a line as number, title and address separated by tabs, or in another\n"
     "format, in UTF-8. In a row, a backslash, tab, line feed or carriage return\n"
@@ -30,6 +32,7 @@ inline constexpr const char* kLinksUsage =
     "                      left out), m3u, ffconcat (an ffmpeg concat list), curl (a\n"
     "                      sh script) or ffmpeg (a bash script copying each video)\n"
     "  --json              the same as --format json: an array of {\"id\", \"title\", \"address\"}\n"
+    "                      (and \"note\", what the row holds, where the service says it)\n"
     "  --download DIR      download every row into DIR (made when missing) with the\n"
     "                      headers the service gave, 4 connections at once\n"
     "  --join              after --download, join the parts by their container into\n"
@@ -40,6 +43,12 @@ inline constexpr const char* kLinksUsage =
     "  --cookies-from-browser BROWSER[:PROFILE]\n"
     "                      let the extractor take the login from that browser: firefox,\n"
     "                      chrome, chromium, edge, brave, opera, vivaldi, safari, whale\n"
+    "  --limit-rate RATE   download at most RATE bytes a second over all connections\n"
+    "                      together: 500K, 2M (K and M are 1024 and 1024*1024) or bytes\n"
+    "  --proxy URL         the analysis and the downloads go through this proxy:\n"
+    "                      SCHEME://[USER:PASSWORD@]HOST:PORT, SCHEME http, https, socks5\n"
+    "                      or socks5h; without it, http_proxy, https_proxy, all_proxy and\n"
+    "                      no_proxy are read as curl reads them\n"
     "  --help              print this text\n";
 
 // How the rows are printed.
@@ -59,6 +68,11 @@ struct LinksOptions {
   std::string cookieFile;         // --cookies: a Netscape cookie file; empty: none
   std::string cookiesFromBrowser;  // --cookies-from-browser BROWSER[:PROFILE]; empty: none
   bool help = false;
+  // --limit-rate and --proxy: the downloads' one speed limit, over all their
+  // connections, in bytes per second (0: none), and the proxy that the
+  // analysis and the downloads go through (the environment's when not given).
+  std::int64_t limitRate = 0;
+  ProxySetting proxy;
 };
 
 // Reads the arguments (without the program name). Empty optional with `error`

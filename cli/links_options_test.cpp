@@ -108,6 +108,48 @@ TEST(ParseLinksOptions, ReadsWhereTheLoginComesFrom) {
   EXPECT_EQ(browser->cookieFile, "");
 }
 
+TEST(ParseLinksOptions, ReadsTheSpeedLimitAndTheProxy) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool accepted;
+    std::int64_t limitRate;
+    ProxyMode proxyMode;
+    const char* proxyAddress;  // ProxyAddressText with the login
+  };
+  const std::vector<Row> rows = {
+      {"neither", {"a"}, true, 0, ProxyMode::kSystem, ""},
+      {"kibibytes", {"--limit-rate", "500K", "a"}, true, 500 * 1024, ProxyMode::kSystem, ""},
+      {"mebibytes", {"--limit-rate", "2M", "a"}, true, 2 * 1024 * 1024, ProxyMode::kSystem, ""},
+      {"bytes", {"--limit-rate", "123456", "a"}, true, 123456, ProxyMode::kSystem, ""},
+      {"no limit", {"--limit-rate", "0", "a"}, true, 0, ProxyMode::kSystem, ""},
+      {"a proxy", {"--proxy", "socks5://127.0.0.1:1080", "a"}, true, 0, ProxyMode::kAddress,
+       "socks5://127.0.0.1:1080"},
+      {"a proxy with a login", {"--proxy", "http://u:p%40w@h:3128", "a"}, true, 0, ProxyMode::kAddress,
+       "http://u:p%40w@h:3128"},
+      {"both", {"--limit-rate", "1M", "--proxy", "h:8080", "a"}, true, 1 << 20, ProxyMode::kAddress, "http://h:8080"},
+      {"a rate with a bad unit", {"--limit-rate", "5X", "a"}, false, 0, ProxyMode::kSystem, ""},
+      {"a negative rate", {"--limit-rate", "-1", "a"}, false, 0, ProxyMode::kSystem, ""},
+      {"no rate", {"--limit-rate"}, false, 0, ProxyMode::kSystem, ""},
+      {"a proxy without a port", {"--proxy", "http://h", "a"}, false, 0, ProxyMode::kSystem, ""},
+      {"a socks4 proxy", {"--proxy", "socks4://h:1080", "a"}, false, 0, ProxyMode::kSystem, ""},
+      {"no proxy", {"--proxy"}, false, 0, ProxyMode::kSystem, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    const std::optional<LinksOptions> options = ParseLinksOptions(row.arguments, error);
+    ASSERT_EQ(options.has_value(), row.accepted) << error;
+    if (!options) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    EXPECT_EQ(options->limitRate, row.limitRate);
+    EXPECT_EQ(options->proxy.mode, row.proxyMode);
+    EXPECT_EQ(ProxyAddressText(options->proxy, true), row.proxyAddress);
+  }
+}
+
 TEST(ParseLinksOptions, RefusesUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
       {},

@@ -15,6 +15,7 @@
 #include "queue/retry_policy.h"
 #include "queue/stream_download.h"
 #include "queue/transfer_failure.h"
+#include "queue/transfer_pacing.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ struct DownloadQueue::Impl : TransferReceiver {
   CURLM* multi = nullptr;
   std::atomic<bool> pauseWanted{false};
   std::atomic<bool> cancelWanted{false};
+  std::atomic<std::int64_t> rateWanted{0};
+  TransferPacing pacing;
   bool paused = false;
   std::size_t nextItem = 0;
   SpeedMeter totalSpeed;
@@ -46,10 +49,13 @@ struct DownloadQueue::Impl : TransferReceiver {
     options.rangesPerItem = std::max(1, options.rangesPerItem);
     options.tries = std::max(1, options.tries);
     options.smallestRange = std::max<std::int64_t>(1, options.smallestRange);
+    options.bytesPerSecond = std::max<std::int64_t>(0, options.bytesPerSecond);
+    rateWanted = options.bytesPerSecond;
+    pacing.SetRate(options.bytesPerSecond);
     items = MakeQueueItems(std::move(requests), disk);
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (IsMuxedItem(items[i].request)) {
-        streams[i] = std::make_unique<StreamDownload>(items[i], i, options, disk);
+        streams[i] = std::make_unique<StreamDownload>(items[i], i, options, disk, &pacing);
       }
     }
     Publish(Clock::now(), true);
@@ -94,7 +100,7 @@ struct DownloadQueue::Impl : TransferReceiver {
     // Asked of the file whose other bytes arrived, once something arrived.
     const std::string ifRange = item.Arrived() > 0 || item.total >= 0 ? IfRangeValue(item) : std::string();
     transfers.push_back(
-        StartTransfer(multi, *this, itemIndex, rangeIndex, item.request, rangeText.c_str(), ifRange, options));
+        StartTransfer(multi, *this, itemIndex, rangeIndex, item.request, rangeText.c_str(), ifRange, options, &pacing));
     range.active = true;
   }
 
@@ -287,12 +293,12 @@ struct DownloadQueue::Impl : TransferReceiver {
     return std::any_of(items.begin(), items.end(), [](const QueueItem& item) { return item.state == ItemState::kRunning; });
   }
 
-  int WaitMs(Clock::time_point now) const {
+  int WaitMs(Clock::time_point now) {
     auto wait = std::chrono::milliseconds(kProgressEvery);
     for (const QueueItem& item : items) {
       if (item.state == ItemState::kRunning) wait = UntilDue(item.ranges, now, wait);
     }
-    return static_cast<int>(wait.count());
+    return pacing.WaitMs(static_cast<int>(wait.count()));
   }
 
   QueueProgress Run() {
@@ -319,7 +325,9 @@ struct DownloadQueue::Impl : TransferReceiver {
         paused = pauseWanted;
         if (paused) StopAll();
       }
+      if (rateWanted != pacing.rate()) pacing.SetRate(rateWanted);
       if (!paused) StartTransfers(now);
+      pacing.Release();
       int running = 0;
       curl_multi_perform(multi, &running);
       int queued = 0;
@@ -376,6 +384,11 @@ void DownloadQueue::Pause() {
 
 void DownloadQueue::Resume() {
   impl_->pauseWanted = false;
+  impl_->Wake();
+}
+
+void DownloadQueue::SetSpeedLimit(std::int64_t bytesPerSecond) {
+  impl_->rateWanted = std::max<std::int64_t>(0, bytesPerSecond);
   impl_->Wake();
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/system.h"
+#include "queue/proxy_setting.h"
 #include "queue/queue_disk.h"
 #include "queue/transfer_failure.h"
 #include "queue/transfer_figures.h"
@@ -62,6 +63,10 @@ struct QueueOptions {
   int connectTimeoutSeconds = 20;
   int stallSeconds = 30;                         // no byte for this long: time-out
   std::string certificateFile;                   // TLS servers are verified against it; empty: the system's store
+  // The whole queue's speed limit in bytes per second, shared by all its
+  // transfers (speed_limit.h); 0: none.
+  std::int64_t bytesPerSecond = 0;
+  ProxySetting proxy;                            // for every request; by default the environment's
 };
 
 enum class ItemState {
@@ -122,6 +127,9 @@ class DownloadQueue {
   void Pause();
   void Resume();
   void Cancel();
+  // From any thread: the whole queue's speed limit from now on, in bytes per
+  // second; 0: none.
+  void SetSpeedLimit(std::int64_t bytesPerSecond);
 
   // A copy of the progress, at most about 100 ms old; from any thread.
   QueueProgress Progress() const;

@@ -6,9 +6,14 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "queue/proxy_setting.h"
 #include "queue/test_file_server.h"
 #include "queue/transfer_failure.h"
 #include "testing/test_folder.h"
@@ -137,6 +142,108 @@ TEST(DownloadQueuePacing, ReportsTheSpeedWhileBytesArrive) {
   EXPECT_TRUE(WaitFor([&queue, arriving] { return queue.Progress().total.bytesPerSecond < arriving / 4; }));
   queue.Cancel();
   running.join();
+}
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedVariable() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(DownloadQueuePacing, GoesThroughTheProxyItIsGiven) {
+  FileServer server;
+  TestHttpServer proxy(ForwardRequest);
+  ASSERT_NE(proxy.port(), 0);
+  const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ProxySetting through = *ParseProxyAddress(proxyAddress);
+  ProxySetting withLogin = *ParseProxyAddress("http://ann:s%3Acret@127.0.0.1:" + std::to_string(proxy.port()));
+  ProxySetting none;
+  none.mode = ProxyMode::kNone;
+  struct Row {
+    const char* name;
+    ProxySetting setting;
+    bool environment;       // http_proxy names the proxy
+    bool throughProxy;
+    const char* authorization;  // the Proxy-Authorization line the proxy must see; empty: none
+  };
+  const std::vector<Row> rows = {
+      {"the system's, with no variable: direct", ProxySetting{}, false, false, ""},
+      {"the system's: as http_proxy says", ProxySetting{}, true, true, ""},
+      {"none: http_proxy is ignored", none, true, false, ""},
+      {"an address", through, false, true, ""},
+      {"an address with a login", withLogin, false, true, "Proxy-Authorization: Basic YW5uOnM6Y3JldA==\r\n"},
+  };
+  const ScopedVariable noProxy("no_proxy", nullptr);
+  const ScopedVariable upperNoProxy("NO_PROXY", nullptr);
+  const ScopedVariable allProxy("all_proxy", nullptr);
+  int row = 0;
+  for (const Row& each : rows) {
+    SCOPED_TRACE(each.name);
+    const ScopedVariable httpProxy("http_proxy", each.environment ? proxyAddress.c_str() : nullptr);
+    const std::string path = "/f" + std::to_string(row++);
+    const std::string address = server.Add(path, ServedFile{DistinctBytes(300 << 10)});
+    const std::size_t before = proxy.requests().size();
+    QueueOptions options;
+    options.proxy = each.setting;
+    options.rangesPerItem = 1;
+    DownloadQueue queue({{address, "", FreshDirectory("proxy") + "f.bin"}}, options);
+    const QueueProgress progress = queue.Run();
+    ASSERT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+    EXPECT_TRUE(Content(progress.items[0].path) == server.Content(path));
+    const std::vector<TestHttpServer::Request> seen = proxy.requests();
+    EXPECT_EQ(seen.size() > before, each.throughProxy);
+    if (seen.size() > before) {
+      EXPECT_EQ(seen.back().target, address);
+      const bool authorized = seen.back().raw.find("Proxy-Authorization:") != std::string::npos;
+      EXPECT_EQ(authorized, *each.authorization != '\0');
+      if (*each.authorization != '\0') {
+        EXPECT_NE(seen.back().raw.find(each.authorization), std::string::npos);
+      }
+    }
+  }
+}
+
+TEST(DownloadQueuePacing, HoldsToItsSpeedLimitUntilItIsLifted) {
+  // At 4 KiB/s for the whole queue a MiB would take minutes: once bytes have
+  // arrived over every connection the download is still far from done, and
+  // lifting the limit lets it finish, whole.
+  FileServer server;
+  const std::string address = server.Add("/f", ServedFile{DistinctBytes(1 << 20)});
+  QueueOptions options;
+  options.bytesPerSecond = 4 << 10;
+  options.smallestRange = 64 << 10;
+  options.stallSeconds = 3600;
+  DownloadQueue queue({{address, "", FreshDirectory("limit") + "f.bin"}}, options);
+  QueueProgress progress;
+  std::thread running([&] { progress = queue.Run(); });
+  EXPECT_TRUE(WaitFor([&] { return queue.Progress().total.bytes > 0; }));
+  EXPECT_TRUE(WaitFor([&] { return server.server().MostAtOnce() >= 2; }));
+  const QueueProgress held = queue.Progress();
+  EXPECT_LT(held.total.bytes, 1 << 19);
+  EXPECT_EQ(held.items[0].state, ItemState::kRunning);
+  queue.SetSpeedLimit(0);
+  EXPECT_TRUE(WaitFor([&] { return queue.Progress().finished; }));
+  running.join();
+  ASSERT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+  EXPECT_TRUE(Content(progress.items[0].path) == server.Content("/f"));
 }
 
 }  // namespace

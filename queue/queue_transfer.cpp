@@ -3,6 +3,7 @@
 #include <string>
 
 #include "queue/row_headers.h"
+#include "queue/transfer_pacing.h"
 #include "text/ascii.h"
 
 namespace {
@@ -16,7 +17,16 @@ std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* user
 
 std::size_t OnBody(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<QueueTransfer*>(user);
-  return transfer->receiver->Receive(*transfer, data, size * count);
+  const std::size_t bytes = size * count;
+  if (transfer->pacing == nullptr) return transfer->receiver->Receive(*transfer, data, bytes);
+  if (!transfer->pacing->Admit(transfer, bytes)) return CURL_WRITEFUNC_PAUSE;
+  const std::size_t taken = transfer->receiver->Receive(*transfer, data, bytes);
+  if (taken == CURL_WRITEFUNC_PAUSE) {
+    transfer->pacing->Refund(bytes);
+  } else if (taken < bytes) {
+    transfer->pacing->Refund(bytes - taken);
+  }
+  return taken;
 }
 
 }  // namespace
@@ -44,25 +54,38 @@ void SetRequestBasics(CURL* easy, const std::string& address, const QueueOptions
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  // A row's Cookie (and Authorization) header belongs to the row's host: a
+  // redirect to another host or port goes without it.
+  curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
   if (!options.certificateFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificateFile.c_str());
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stallSeconds));
+  const CurlProxy proxy = CurlProxyOf(options.proxy);
+  if (proxy.set) {
+    curl_easy_setopt(easy, CURLOPT_PROXY, proxy.proxy.c_str());
+    if (!proxy.proxy.empty()) curl_easy_setopt(easy, CURLOPT_NOPROXY, proxy.noProxy.c_str());
+    if (!proxy.user.empty()) {
+      curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+      curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+    }
+  }
 }
 
 QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
                              const DownloadItem& request, const char* rangeText, const std::string& ifRange,
-                             const QueueOptions& options) {
+                             const QueueOptions& options, TransferPacing* pacing) {
   auto* transfer = new QueueTransfer;
   transfer->receiver = &receiver;
+  transfer->pacing = pacing;
   transfer->item = item;
   transfer->range = range;
   transfer->easy = curl_easy_init();
   CURL* easy = transfer->easy;
   SetRequestBasics(easy, request.address, options);
   curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer);
-  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, kBufferBytes);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, pacing != nullptr ? pacing->BufferBytes(kBufferBytes) : kBufferBytes);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
@@ -77,6 +100,7 @@ QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size
 }
 
 void EndTransfer(CURLM* multi, QueueTransfer* transfer) {
+  if (transfer->pacing != nullptr) transfer->pacing->Forget(transfer);
   curl_multi_remove_handle(multi, transfer->easy);
   curl_easy_cleanup(transfer->easy);
   curl_slist_free_all(transfer->headers);

@@ -12,6 +12,7 @@
 #include "queue/transfer_failure.h"
 
 struct QueueTransfer;
+class TransferPacing;
 
 // Takes the body bytes of a transfer: how many it took (fewer ends the
 // transfer), as libcurl's write callback does.
@@ -23,6 +24,7 @@ class TransferReceiver {
 
 struct QueueTransfer {
   TransferReceiver* receiver = nullptr;
+  TransferPacing* pacing = nullptr;  // the queue's speed limit; null: none
   std::size_t item = 0;
   std::size_t range = 0;
   CURL* easy = nullptr;
@@ -41,10 +43,11 @@ struct QueueTransfer {
 // Starts fetching `rangeText` ("START-END" or "START-") of `request` on
 // `multi`, its body going to `receiver`, with the queue's time limits, the
 // row's header lines (RowHeaderLines) and, when `ifRange` is not empty,
-// "If-Range: IFRANGE". The transfer is owned by the caller until EndTransfer.
+// "If-Range: IFRANGE". Its bytes are paid from `pacing`'s budget when one
+// is given. The transfer is owned by the caller until EndTransfer.
 QueueTransfer* StartTransfer(CURLM* multi, TransferReceiver& receiver, std::size_t item, std::size_t range,
                              const DownloadItem& request, const char* rangeText, const std::string& ifRange,
-                             const QueueOptions& options);
+                             const QueueOptions& options, TransferPacing* pacing = nullptr);
 
 // Takes the transfer off `multi` and frees it.
 void EndTransfer(CURLM* multi, QueueTransfer* transfer);
@@ -66,7 +69,7 @@ curl_slist* HeaderList(std::string_view headers);
 // Sets what every request of the queue shares on `easy`: the address, web
 // schemes only (also after a redirect, and https never to plain http),
 // redirects followed, HTTP errors as failures, the connect time-out, the
-// stall limit and the certificates of `options`.
+// stall limit, the certificates and the proxy of `options`.
 void SetRequestBasics(CURL* easy, const std::string& address, const QueueOptions& options);
 
 // libcurl's global set-up, done once per process.

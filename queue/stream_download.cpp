@@ -47,8 +47,9 @@ std::int64_t HeldOf(const std::vector<std::unique_ptr<TrackFile>>& tracks) {
 
 }  // namespace
 
-StreamDownload::StreamDownload(QueueItem& item, std::size_t index, const QueueOptions& options, QueueDisk& disk)
-    : item_(item), index_(index), options_(options), disk_(disk) {}
+StreamDownload::StreamDownload(QueueItem& item, std::size_t index, const QueueOptions& options, QueueDisk& disk,
+                               TransferPacing* pacing)
+    : item_(item), index_(index), options_(options), pacing_(pacing), disk_(disk) {}
 
 StreamDownload::~StreamDownload() {
   EndThreads();
@@ -202,7 +203,7 @@ bool StreamDownload::StartUnit(CURLM* multi, std::size_t track, std::size_t unit
   const DownloadItem request{planned.address, item_.request.headers, Path(), false, {}, {}};
   const std::string range = planned.range ? RangeText(*planned.range) : std::string();
   QueueTransfer* transfer =
-      StartTransfer(multi, *this, index_, 0, request, range.empty() ? nullptr : range.c_str(), std::string(), options_);
+      StartTransfer(multi, *this, index_, 0, request, range.empty() ? nullptr : range.c_str(), std::string(), options_, pacing_);
   Fetch fetch;
   fetch.track = track;
   fetch.unit = unit;

@@ -41,7 +41,10 @@ class StreamDownload final : public TransferReceiver {
  public:
   // `item` (number `index` in the queue) must outlive the download; its
   // request's `streams` say what to plan.
-  StreamDownload(QueueItem& item, std::size_t index, const QueueOptions& options, QueueDisk& disk);
+  // `pacing` (may be null) is the queue's speed limit, which its transfers
+  // pay into; it must outlive the download.
+  StreamDownload(QueueItem& item, std::size_t index, const QueueOptions& options, QueueDisk& disk,
+                 TransferPacing* pacing = nullptr);
   // Stops its threads.
   ~StreamDownload() override;
   StreamDownload(const StreamDownload&) = delete;
@@ -116,6 +119,7 @@ class StreamDownload final : public TransferReceiver {
   QueueItem& item_;
   std::size_t index_;
   QueueOptions options_;
+  TransferPacing* pacing_;
   QueueDisk& disk_;
   Phase phase_ = Phase::kIdle;
   std::vector<std::unique_ptr<TrackFile>> tracks_;

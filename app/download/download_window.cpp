@@ -1,5 +1,7 @@
 #include "app/download/download_window.h"
 
+#include <QAuthenticator>
+#include <QNetworkProxy>
 #include <QUrl>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -86,6 +88,18 @@ DownloadWindow::DownloadWindow(DownloadSaver* saver, DownloadMessageFunction sho
   browser_->setObjectName(QStringLiteral("超文本浏览框1"));
   auto* page = new QWebEnginePage(saver->profile(), browser_);
   browser_->setPage(page);
+  // The engine takes the program's proxy without its login: the login is
+  // given when the proxy asks, and only to that proxy.
+  connect(page, &QWebEnginePage::proxyAuthenticationRequired, this,
+          [](const QUrl&, QAuthenticator* login, const QString& proxyHost) {
+            const QNetworkProxy proxy = QNetworkProxy::applicationProxy();
+            if (proxy.type() == QNetworkProxy::NoProxy || proxy.user().isEmpty() ||
+                proxyHost.compare(proxy.hostName(), Qt::CaseInsensitive) != 0) {
+              return;
+            }
+            login->setUser(proxy.user());
+            login->setPassword(proxy.password());
+          });
   browser_->setGeometry(8, 8, 408, 200);
   connect(browser_, &QWebEngineView::loadFinished, this, &DownloadWindow::CloseDownloadWindow);
   // An address that answers with a file ends its loading as stopped, before

@@ -24,6 +24,8 @@
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/program_state.h"
+#include "app/shell/quality_choices.h"
+#include "app/settings/program_choices.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
 #include "exports/clipboard_texts.h"
@@ -35,16 +37,6 @@ namespace {
 const Text kEmptyAddressMessage = Utf8ToGbk("请输入地址哦");
 
 constexpr int kTrimPeriodMs = 5;
-
-// The choices of "清晰度", in order.
-struct QualityChoice {
-  const char* label;
-  StreamQuality quality;
-};
-constexpr QualityChoice kQualityChoices[] = {
-    {"最佳", StreamQuality::kBest}, {"1080p", StreamQuality::k1080}, {"720p", StreamQuality::k720},
-    {"480p", StreamQuality::k480},  {"仅音频", StreamQuality::kAudio},
-};
 
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
@@ -121,11 +113,14 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
   resultsList_ = new QTreeWidget(this);
   resultsList_->setObjectName(QStringLiteral("超级列表框1"));
   resultsList_->setGeometry(192, 56, 637, 144);
-  resultsList_->setColumnCount(3);
-  resultsList_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("文件名"), QStringLiteral("下载地址")});
+  // What each row holds comes after the three columns of the address.
+  resultsList_->setColumnCount(4);
+  resultsList_->setHeaderLabels(
+      {QStringLiteral("ID"), QStringLiteral("文件名"), QStringLiteral("下载地址"), QStringLiteral("内容")});
   resultsList_->setColumnWidth(0, 30);
   resultsList_->setColumnWidth(1, 100);
   resultsList_->setColumnWidth(2, 500);
+  resultsList_->setColumnWidth(3, 200);
   resultsList_->setRootIsDecorated(false);
   resultsList_->setItemsExpandable(false);
   resultsList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -191,6 +186,9 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     if (updateExtractorCommand_) updateExtractorCommand_();
   });
   listMenu_->addAction(addressSources_->watchAction());
+  connect(listMenu_->addAction(QStringLiteral("设置…")), &QAction::triggered, this, [this] {
+    if (settingsCommand_) settingsCommand_();
+  });
 
   trimTimer_ = new QTimer(this);
   trimTimer_->setObjectName(QStringLiteral("时钟1"));
@@ -218,8 +216,10 @@ void MainWindow::AnalyzeAddress() {
   rows_.clear();
   if (beforeAnalysis_) beforeAnalysis_();
   std::string failure;
+  AnalysisAccess access;
+  access.proxy = AnalysisProxyOf(ReadProgramChoices(ProgramSettings()));
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), QueryPrefixForQuality(queryPrefix_, Quality()),
-                                std::nullopt, &failure);
+                                std::nullopt, &failure, access);
   // The program is ending: nothing more is shown.
   if (Ui().Ending()) return;
   // The window shows what the answer says; why a request failed goes to the
@@ -246,6 +246,11 @@ void MainWindow::ShowRows(const PageRows& page) {
     item->setText(0, FromGbk(row.id));
     item->setText(1, FromGbk(row.title));
     item->setText(2, FromGbk(row.address));
+    if (!row.note.empty()) {
+      const QString note = FromGbk(row.note);
+      item->setText(3, note);
+      for (int column = 0; column < 4; ++column) item->setToolTip(column, note);
+    }
     State().newRowIndex = resultsList_->indexOfTopLevelItem(item);
   }
 }

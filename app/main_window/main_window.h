@@ -56,6 +56,8 @@ class MainWindow : public QWidget {
   void SetExportCommand(RowsCommand command) { exportCommand_ = std::move(command); }
   // The command of "更新解析器"; the program sets it.
   void SetUpdateExtractorCommand(std::function<void()> command) { updateExtractorCommand_ = std::move(command); }
+  // The command of "设置…", the menu's last item; the program sets it.
+  void SetSettingsCommand(std::function<void()> command) { settingsCommand_ = std::move(command); }
 
   // The rows of the latest analysis, with the headers each link needs.
   const std::vector<AddressRow>& Rows() const { return rows_; }
@@ -115,6 +117,7 @@ class MainWindow : public QWidget {
   RowsCommand queueCommand_;
   RowsCommand exportCommand_;
   std::function<void()> updateExtractorCommand_;
+  std::function<void()> settingsCommand_;
   std::vector<AddressRow> rows_;
 
   QLabel* ripplePicture_;

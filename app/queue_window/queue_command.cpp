@@ -70,6 +70,11 @@ QueueCommand::QueueCommand(FolderChooser chooser, QueueOptions options)
 
 QueueCommand::~QueueCommand() { delete window_.data(); }
 
+void QueueCommand::SetOptions(const QueueOptions& options) {
+  options_ = options;
+  if (window_ != nullptr) window_->SetOptions(options);
+}
+
 QueueWindow* QueueCommand::Open(QWidget* owner, const std::vector<AddressRow>& rows) {
   if (rows.empty()) return nullptr;
   std::string folder = chooser_(owner, RememberedDownloadFolder());

@@ -46,6 +46,10 @@ class QueueCommand {
   // when their queue has ended (QueueWindow::SetNotifier); none until set.
   void SetNotifier(QueueWindow::Notifier notifier) { notifier_ = std::move(notifier); }
 
+  // The options of the queue from now on, also of the open queue window's
+  // (QueueWindow::SetOptions).
+  void SetOptions(const QueueOptions& options);
+
   // The queue window, while it is open; null otherwise.
   QueueWindow* Window() const { return window_.data(); }
 

@@ -73,6 +73,11 @@ void QueueRuns::Poll() {
   if (run_ == nullptr && !pauseWanted_) StartRun();
 }
 
+void QueueRuns::SetOptions(const QueueOptions& options) {
+  options_ = options;
+  if (run_ != nullptr) run_->SetSpeedLimit(options.bytesPerSecond);
+}
+
 void QueueRuns::StartRun() {
   std::vector<DownloadItem> items;
   for (Entry& entry : entries_) {

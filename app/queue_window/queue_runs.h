@@ -57,6 +57,11 @@ class QueueRuns {
   void Resume();
   void Cancel();
 
+  // The options of the runs started from now on; the working run takes the
+  // new speed limit at once.
+  void SetOptions(const QueueOptions& options);
+  const QueueOptions& options() const { return options_; }
+
  private:
   struct Entry {
     DownloadItem request;

@@ -55,6 +55,31 @@ TEST(QueueRuns, ARetriedItemGoesOnFromWhatArrived) {
   EXPECT_FALSE(runs.Retry(0)) << "a finished item is not retried";
 }
 
+TEST(QueueRuns, NewOptionsChangeTheWorkingRunsSpeedLimit) {
+  // At 2 KiB/s the MiB would take minutes; once the limit is lifted by new
+  // options, the working run finishes it.
+  FileServer server;
+  const Path folder = FreshDirectory("queue-runs");
+  QueueOptions limited = QuickQueueOptions();
+  limited.bytesPerSecond = 2 << 10;
+  limited.stallSeconds = 3600;
+  QueueRuns runs(limited);
+  runs.Add({{server.Add("/a.mp4", ServedFile{DistinctBytes(1 << 20)}), "", folder + "a.mp4"}});
+  ASSERT_TRUE(WaitFor([&] {
+    runs.Poll();
+    return runs.Progress().items[0].figures.bytes > 0;
+  }));
+  EXPECT_FALSE(runs.Progress().finished);
+  EXPECT_EQ(runs.Progress().items[0].state, ItemState::kRunning);
+  QueueOptions free = limited;
+  free.bytesPerSecond = 0;
+  runs.SetOptions(free);
+  EXPECT_EQ(runs.options().bytesPerSecond, 0);
+  ASSERT_TRUE(PollUntilEnded(runs));
+  EXPECT_EQ(runs.Progress().items[0].state, ItemState::kDone);
+  EXPECT_TRUE(Content(folder + "a.mp4") == server.Content("/a.mp4"));
+}
+
 TEST(QueueRuns, ItemsThatJoinWhileARunWorksWaitForTheNext) {
   FileServer server;
   ServedFile held{DistinctBytes(1 << 20)};

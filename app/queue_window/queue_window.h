@@ -56,6 +56,9 @@ class QueueWindow : public QWidget {
   // Appends `items` to the queue; they start once the items fetched now have
   // ended (at once when none are).
   void Add(std::vector<DownloadItem> items);
+  // The queue's options from now on: the speed limit at once, the rest
+  // (connections, proxy) for the files that start after the present ones.
+  void SetOptions(const QueueOptions& options) { runs_.SetOptions(options); }
 
   // The video's title (GBK), which names the joined file.
   void SetVideoTitle(Text gbkTitle) { title_ = std::move(gbkTitle); }

@@ -23,7 +23,7 @@ namespace {
 
 // The value of the request's header `name`, any case; empty when missing.
 std::string HeaderOf(const TestHttpServer::Request& request, const std::string& name) {
-  std::string lower = request.raw.substr(0, request.raw.find("\r\n\r\n"));
+  std::string lower = request.raw.substr(0, request.raw.find("\r\n\r\n") + 2);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   const std::string key = "\r\n" + name + ":";
   const std::size_t at = lower.find(key);
@@ -184,17 +184,23 @@ TEST(SignInStartAddress, IsTheRootOfTheSite) {
   }
 }
 
-TEST_F(BrowserLoginTest, ARowsCookieInTheDownloadWindowGoesOnlyToItsHost) {
+TEST_F(BrowserLoginTest, TheDownloadWindowSendsTheLoginOnlyToItsHost) {
+  // Another host: a cookie of 127.0.0.1 would go to any of its ports.
   LoginSite other;
-  site_.SetElsewhere(other.base() + "/seen");
+  site_.SetElsewhere("http://localhost:" + other.base().substr(other.base().rfind(':') + 1) + "/seen");
   BrowserDownloadSession session(Host());
+  QPointer<QWidget> signIn = session.OpenSignInWindow(site_.base());
+  ASSERT_NE(signIn, nullptr);
+  ASSERT_TRUE(WaitFor([&] { return HasCookie(CookiesOf(session), "session", "member"); }));
+  // The row's own Cookie never goes (a redirect would carry it anywhere);
+  // the browser's login goes to its host alone.
   const struct {
     const char* name;
     std::string address;
     const LoginSite* seenBy;
     const char* cookie;
   } rows[] = {
-      {"the row's host", site_.base() + "/seen", &site_, "row=1"},
+      {"the login's host", site_.base() + "/seen", &site_, "session=member"},
       {"redirected to another host", site_.base() + "/away", &other, ""},
   };
   for (const auto& row : rows) {
@@ -202,8 +208,11 @@ TEST_F(BrowserLoginTest, ARowsCookieInTheDownloadWindowGoesOnlyToItsHost) {
     const std::size_t before = row.seenBy->CookiesFor("/seen").size();
     QPointer<QWidget> window = session.OpenWindow(row.address, "Cookie: row=1\r\n");
     ASSERT_TRUE(WaitFor([&] { return row.seenBy->CookiesFor("/seen").size() > before; }));
-    EXPECT_EQ(row.seenBy->CookiesFor("/seen").back(), row.cookie);
     EXPECT_TRUE(WaitFor([&] { return window == nullptr; }));
+    for (const std::string& cookie : row.seenBy->CookiesFor("/seen")) {
+      EXPECT_EQ(cookie.find("row=1"), std::string::npos);
+    }
+    EXPECT_EQ(row.seenBy->CookiesFor("/seen").back(), row.cookie);
   }
 }
 

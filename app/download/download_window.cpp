@@ -1,11 +1,8 @@
 #include "app/download/download_window.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <QAuthenticator>
 #include <QNetworkProxy>
 #include <QUrl>
-#include <functional>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineLoadingInfo>
@@ -33,10 +30,15 @@ QUrl AddressUrl(std::string_view gbkAddress) { return QUrl(FromGbk(gbkAddress), 
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
-// The "Name: value\r\n" lines as name and value pairs.
+// The "Name: value\r\n" lines as name and value pairs, less a Cookie: the
+// browser keeps what it set on a request through that request's redirects,
+// to whatever host they lead, so a row's cookies cannot be held to the row's
+// host this way. The browser's own cookies, which it sends to their hosts
+// alone, go instead; a row that needs its own goes to the download queue.
 HeaderList HeaderPairs(std::string_view headerLines) {
   HeaderList headers;
   for (const HeaderField& field : SplitHeaderLines(headerLines)) {
+    if (QByteArray::fromStdString(field.name).compare("Cookie", Qt::CaseInsensitive) == 0) continue;
     headers.append({QByteArray::fromStdString(field.name), QByteArray::fromStdString(field.value)});
   }
   return headers;
@@ -52,56 +54,25 @@ bool SameSite(const QByteArray& referer, const QUrl& address) {
              address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
-// True when both addresses name the same host and port.
-bool SameHost(const QUrl& a, const QUrl& b) {
-  return a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
-         a.port(a.scheme() == QLatin1String("https") ? 443 : 80) ==
-             b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
-}
-
 // Puts the headers on every request of the page's own address and its
 // redirects, where the browser takes them (it ignores them on a plain load).
 // A Referer naming another site than the request's is left out: the browser
-// drops such a request without a word. The row's Cookie belongs to the
-// address's host alone; a redirect keeps what was set on the request it
-// follows, so a redirect to another host is stopped and `onForeignRedirect`
-// is given its address to load afresh (later, not inside this call), without
-// the Cookie.
+// drops such a request without a word.
 class HeaderInterceptor : public QWebEngineUrlRequestInterceptor {
  public:
-  HeaderInterceptor(HeaderList headers, QUrl address, std::function<void(const QUrl&)> onForeignRedirect,
-                    QObject* parent)
-      : QWebEngineUrlRequestInterceptor(parent),
-        headers_(std::move(headers)),
-        address_(std::move(address)),
-        onForeignRedirect_(std::move(onForeignRedirect)) {}
+  HeaderInterceptor(HeaderList headers, QObject* parent)
+      : QWebEngineUrlRequestInterceptor(parent), headers_(std::move(headers)) {}
 
   void interceptRequest(QWebEngineUrlRequestInfo& info) override {
     if (info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) return;
-    const QUrl url = info.requestUrl();
-    const bool foreign = !SameHost(address_, url);
-    if (foreign && cookieSent_) {
-      cookieSent_ = false;
-      info.block(true);
-      onForeignRedirect_(url);
-      return;
-    }
     for (const auto& [name, value] : headers_) {
-      if (name.compare("Referer", Qt::CaseInsensitive) == 0 && !SameSite(value, url)) continue;
-      if (name.compare("Cookie", Qt::CaseInsensitive) == 0) {
-        if (foreign) continue;
-        cookieSent_ = true;
-      }
+      if (name.compare("Referer", Qt::CaseInsensitive) == 0 && !SameSite(value, info.requestUrl())) continue;
       info.setHttpHeader(name, value);
     }
   }
 
  private:
   HeaderList headers_;
-  QUrl address_;
-  std::function<void(const QUrl&)> onForeignRedirect_;
-  // The request in flight carries the row's Cookie.
-  bool cookieSent_ = false;
 };
 
 }  // namespace
@@ -166,16 +137,7 @@ bool DownloadWindow::ShowDownloadAddress(std::string_view gbkAddress, std::strin
     // A child of the page, which may outlive the window while its download
     // is handed over.
     QWebEnginePage* page = browser_->page();
-    QPointer<DownloadWindow> window(this);
-    auto loadAfresh = [window](const QUrl& url) {
-      if (window == nullptr || window->closing_) return;
-      window->blockedEnds_ = 1;
-      QTimer::singleShot(0, window, [window, url] {
-        if (!window->closing_) window->browser_->setUrl(url);
-      });
-    };
-    page->setUrlRequestInterceptor(
-        new HeaderInterceptor(HeaderPairs(headerLines), AddressUrl(gbkAddress), loadAfresh, page));
+    page->setUrlRequestInterceptor(new HeaderInterceptor(HeaderPairs(headerLines), page));
   }
   browser_->setUrl(AddressUrl(gbkAddress));
   return true;
@@ -185,11 +147,6 @@ void DownloadWindow::CloseDownloadWindow(bool ok) {
   // Only the first end counts. The window goes once this notification has
   // returned, not inside it.
   if (closing_) return;
-  // The end of a redirect stopped to be loaded afresh is not the end.
-  if (!ok && blockedEnds_ > 0) {
-    --blockedEnds_;
-    return;
-  }
   closing_ = true;
   if (!ok) mayBecomeDownload_ = true;  // until told otherwise
   deleteLater();

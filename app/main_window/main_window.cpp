@@ -20,6 +20,7 @@
 #include <string>
 
 #include "analysis/answer_page.h"
+#include "analysis/link_headers.h"
 #include "analysis/service_address.h"
 #include "app/main_window/address_sources.h"
 #include "app/ripple_client/ripple_start.h"
@@ -33,6 +34,7 @@
 #include "exports/clipboard_texts.h"
 #include "login/login_access.h"
 #include "platform/ui_services.h"
+#include "text/ascii.h"
 #include "text/code_page.h"
 
 namespace {
@@ -50,6 +52,13 @@ constexpr LoginSourceChoice kLoginSourceChoices[] = {
     {"Polvane 浏览器", "polvane"}, {"Firefox", "firefox"}, {"Chrome", "chrome"},
     {"Chromium", "chromium"},      {"Edge", "edge"},       {"不使用", "none"},
 };
+
+// True when the header lines hold a Cookie.
+bool HasCookieHeader(std::string_view headerLines) {
+  const std::vector<HeaderField> fields = SplitHeaderLines(headerLines);
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const HeaderField& field) { return AsciiLowerText(field.name) == "cookie"; });
+}
 
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
@@ -160,12 +169,14 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
           [this] { CopyAddress(); });
   connect(listMenu_->addAction(QStringLiteral("下载视频")), &QAction::triggered, this, [this] {
     // The browser can only save a stream's playlist: a stream, or a video's
-    // picture and sound, goes to the download queue as one video.
+    // picture and sound, goes to the download queue as one video. So does a
+    // row with cookies of its own, which the queue alone keeps to the row's
+    // host through redirects.
     const std::vector<AddressRow> video = SelectedRows();
-    const bool muxed = std::any_of(video.begin(), video.end(), [](const AddressRow& row) {
-      return row.stream.kind.has_value() || !row.stream.group.empty();
+    const bool toQueue = std::any_of(video.begin(), video.end(), [](const AddressRow& row) {
+      return row.stream.kind.has_value() || !row.stream.group.empty() || HasCookieHeader(row.headers);
     });
-    if (muxed) {
+    if (toQueue) {
       if (queueCommand_) queueCommand_(video);
     } else if (downloadCommand_) {
       downloadCommand_();

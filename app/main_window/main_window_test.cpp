@@ -349,7 +349,8 @@ TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
   FakeService service;
   service.SetPage(AnswerPage("t", {{"http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
                                    {"http://a/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
-                                   {"http://a/f.flv", ""}}));
+                                   {"http://a/f.flv", ""},
+                                   {"http://a/members.mp4", "Referer: http://a/\ncookie: session=member\n"}}));
   MainWindow window(service.queryPrefix());
   int browserOpenings = 0;
   std::vector<std::vector<AddressRow>> queued;
@@ -357,7 +358,7 @@ TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
   window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queued.push_back(rows); });
   window.addressBox()->setText(QStringLiteral("x"));
   window.AnalyzeAddress();
-  ASSERT_EQ(window.Rows().size(), 3u);
+  ASSERT_EQ(window.Rows().size(), 4u);
   QAction* downloadVideo = window.listMenu()->actions()[1];
   ASSERT_EQ(downloadVideo->text(), QStringLiteral("下载视频"));
 
@@ -372,6 +373,14 @@ TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
   downloadVideo->trigger();
   EXPECT_EQ(browserOpenings, 1) << "a plain file still opens in the browser window";
   EXPECT_EQ(queued.size(), 1u);
+
+  // A file that needs cookies of its own: the queue keeps them to its host.
+  window.resultsList()->setCurrentItem(window.resultsList()->topLevelItem(3));
+  downloadVideo->trigger();
+  EXPECT_EQ(browserOpenings, 1);
+  ASSERT_EQ(queued.size(), 2u);
+  ASSERT_EQ(queued[1].size(), 1u);
+  EXPECT_EQ(queued[1][0].address, "http://a/members.mp4");
 }
 
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
   // The proxy of "设置…" before the browser's engine first connects.
   const ProgramChoices choices = ReadProgramChoices(ProgramSettings());
   ApplyBrowserProxy(choices.proxy);
+  SetUpdateProxy(choices);
   int exitCode = 0;
   {
     MergeCommand mergeCommand;
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
       EditProgramSettings(&window, [&](const ProgramChoices& applied) {
         queueCommand.SetOptions(QueueOptionsOf(applied));
         ApplyBrowserProxy(applied.proxy);
+        SetUpdateProxy(applied);
         window.SetQuality(applied.quality);
         window.addressSources()->watchAction()->setChecked(applied.watchClipboard);
       });

@@ -4,6 +4,7 @@
 
 #include "analysis/encode_query.h"
 #include "analysis/link_headers.h"
+#include "analysis/link_note.h"
 #include "analysis/link_scheme.h"
 #include "analysis/link_stream.h"
 #include "text/all_between.h"
@@ -25,10 +26,11 @@ constexpr std::string_view kTitleJoint = "\" + \"";
 constexpr std::pair<std::string_view, std::string_view> kTitleEscapes[] = {
     {"\\x3C", "<"}, {"\\x3E", ">"}, {"\\x26", "&"}};
 
-// What the page says beside a link: its header lines and stream attributes.
+// What the page says beside a link: its header lines, stream attributes and note.
 struct LinkExtras {
   Text headers;
   LinkStream stream;
+  Text note;
 };
 
 // What is given after each link of the page, in the order in which
@@ -44,7 +46,8 @@ std::vector<LinkExtras> ExtrasOfLinks(std::string_view pageText, int linkCount) 
     const Text match = regex.MatchText(i, &position);
     if (position < 0) continue;
     const std::size_t linkEnd = static_cast<std::size_t>(position) + match.size();
-    extras[static_cast<std::size_t>(i - 1)] = {HeadersAfterLink(pageText, linkEnd), StreamAfterLink(pageText, linkEnd)};
+    extras[static_cast<std::size_t>(i - 1)] = {HeadersAfterLink(pageText, linkEnd), StreamAfterLink(pageText, linkEnd),
+                                             NoteAfterLink(pageText, linkEnd)};
   }
   return extras;
 }
@@ -71,7 +74,7 @@ PageRows ExtractRows(std::string_view pageText) {
     const int rowCount = static_cast<int>(page.rows.size()) + 1;
     const auto at = static_cast<std::size_t>(linkIndex - 1);
     const LinkExtras given = at < extras.size() ? extras[at] : LinkExtras{};
-    page.rows.push_back({NumberText(rowCount), page.title, link, given.headers, given.stream});
+    page.rows.push_back({NumberText(rowCount), page.title, link, given.headers, given.stream, given.note});
   }
   return page;
 }

@@ -31,6 +31,8 @@ struct AddressRow {
                       // each, ready to be sent; empty when it gives none (see link_headers.h)
   LinkStream stream = {};  // a stream's playlist or manifest, picture or sound only, its
                            // group (see link_stream.h); by default a plain file alone
+  Text note = {};  // what the link holds in words (picture and sound, height, size), GBK;
+                   // empty when the page does not say (see link_note.h)
 };
 
 // A link of the page that made no row because it names a scheme other than
@@ -55,8 +57,8 @@ struct PageRows {
 // and "&". A page without
 // links gives no rows; one without a title gives empty titles. Each row
 // carries the header lines and stream attributes its tag gives
-// (HeadersAfterLink, StreamAfterLink), which change neither the links nor
-// the title.
+// (HeadersAfterLink, StreamAfterLink) and its note (NoteAfterLink), which
+// change neither the links nor the title.
 PageRows ExtractRows(std::string_view pageText);
 
 // The row at `index` of `rows` with the other rows of its group (one video's

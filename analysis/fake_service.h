@@ -36,6 +36,8 @@ class FakeService {
   void SetDelay(std::string marker, int delayMs);
   // The request targets received so far ("/parse.php?..."), in order of arrival.
   std::vector<std::string> targets() const;
+  // Every request received so far (method, target and body), in order of arrival.
+  std::vector<TestHttpServer::Request> requests() const { return server_.requests(); }
 
  private:
   TestHttpServer::Reply Answer(const TestHttpServer::Request& request);

@@ -25,7 +25,8 @@ std::string JsonRows(const std::vector<JsonRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const JsonRow& row = rows[i];
     text += (i == 0 ? "\n  {\"id\": " : ",\n  {\"id\": ") + row.id + ", \"title\": " + JsonString(row.title) +
-            ", \"address\": " + JsonString(row.address) + "}";
+            ", \"address\": " + JsonString(row.address) +
+            (row.note.empty() ? std::string() : ", \"note\": " + JsonString(row.note)) + "}";
   }
   return text + (rows.empty() ? "]\n" : "\n]\n");
 }

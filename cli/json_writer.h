@@ -15,8 +15,10 @@ struct JsonRow {
   std::string id;  // the row's number: digits only, written as a JSON number
   std::string title;
   std::string address;
+  std::string note = {};  // what the row holds in words; empty: not written
 };
 
-// The rows as a JSON array of {"id", "title", "address"}, one object a line,
-// ending in a line feed ("[]\n" for no rows). Never fails.
+// The rows as a JSON array of {"id", "title", "address"}, with "note" after
+// them where a row has one, one object a line, ending in a line feed ("[]\n"
+// for no rows). Never fails.
 std::string JsonRows(const std::vector<JsonRow>& rows);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/access_body.h"
 #include "analysis/answer_page.h"
 #include "analysis/service_address.h"
 #include "cli/links_download.h"
@@ -52,11 +53,22 @@ int main(int argc, char** argv) {
     if (!warning.empty()) std::fprintf(stderr, "polvane-links: warning: %s\n", warning.c_str());
     SetFetchRoute(ServiceOriginOf(options->queryPrefix), FetchRoute{"", TokenHeaderLine(token)});
   }
+  // The login goes to the service with the analysis; a cookie file that
+  // cannot be read is the user's mistake.
+  AnalysisAccess access;
+  if (!options->cookieFile.empty()) {
+    const std::string problem = CookieFileProblem(options->cookieFile);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "polvane-links: %s\n", problem.c_str());
+      return 2;
+    }
+    access.cookieFile = options->cookieFile;
+  }
+  access.cookiesFromBrowser = options->cookiesFromBrowser;
   // The typed address crosses into the program's own code page, as the
   // window's address box does.
   const std::string typed = Utf8ToGbk(options->address);
   std::string failure;
-  AnalysisAccess access;
   access.proxy = ProxyAddressText(options->proxy, true);
   const Text page = FetchAnswerPage(typed, QueryPrefixForQuality(options->queryPrefix, options->quality),
                                     options->timeLimit, &failure, access);

@@ -71,6 +71,18 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
         return std::nullopt;
       }
       options.tokenFile = arguments[++i];
+    } else if (argument == "--cookies") {
+      if (!hasValue || arguments[i + 1].empty()) {
+        error = "--cookies needs a Netscape cookie file";
+        return std::nullopt;
+      }
+      options.cookieFile = arguments[++i];
+    } else if (argument == "--cookies-from-browser") {
+      if (!hasValue || arguments[i + 1].empty() || arguments[i + 1][0] == ':') {
+        error = "--cookies-from-browser needs BROWSER[:PROFILE]";
+        return std::nullopt;
+      }
+      options.cookiesFromBrowser = arguments[++i];
     } else if (argument == "--time-limit") {
       if (!hasValue) {
         error = "--time-limit needs a number of seconds";
@@ -123,6 +135,10 @@ std::optional<LinksOptions> ParseLinksOptions(const std::vector<std::string>& ar
   }
   if (!options.tokenFile.empty() && !options.serviceGiven) {
     error = "--token needs --service URL";
+    return std::nullopt;
+  }
+  if (!options.cookieFile.empty() && !options.cookiesFromBrowser.empty()) {
+    error = "give either --cookies or --cookies-from-browser, not both";
     return std::nullopt;
   }
   if (options.join && options.downloadDirectory.empty()) {

@@ -10,6 +10,7 @@
 
 inline constexpr const char* kLinksUsage =
     "usage: polvane-links [--service http://HOST[:PORT] [--token FILE]] [--time-limit SECONDS]\n"
+    "                     [--cookies FILE | --cookies-from-browser BROWSER[:PROFILE]]\n"
     "                     [--quality QUALITY] [--format FORMAT | --json] [--download DIR [--join]]\n"
     "                     [--limit-rate RATE] [--proxy URL] ADDRESS\n"
     "Asks the parsing service for ADDRESS and prints every download link found:\n"
@@ -31,10 +32,17 @@ inline constexpr const char* kLinksUsage =
     "                      left out), m3u, ffconcat (an ffmpeg concat list), curl (a\n"
     "                      sh script) or ffmpeg (a bash script copying each video)\n"
     "  --json              the same as --format json: an array of {\"id\", \"title\", \"address\"}\n"
+    "                      (and \"note\", what the row holds, where the service says it)\n"
     "  --download DIR      download every row into DIR (made when missing) with the\n"
     "                      headers the service gave, 4 connections at once\n"
     "  --join              after --download, join the parts by their container into\n"
     "                      one playable file named after the title (the parts stay)\n"
+    "  --cookies FILE      sign in with the cookies of FILE, a Netscape cookie file (as\n"
+    "                      browser exporters and yt-dlp write it); the service hands\n"
+    "                      them to the extractor, and each row carries those of its host\n"
+    "  --cookies-from-browser BROWSER[:PROFILE]\n"
+    "                      let the extractor take the login from that browser: firefox,\n"
+    "                      chrome, chromium, edge, brave, opera, vivaldi, safari, whale\n"
     "  --limit-rate RATE   download at most RATE bytes a second over all connections\n"
     "                      together: 500K, 2M (K and M are 1024 and 1024*1024) or bytes\n"
     "  --proxy URL         the analysis and the downloads go through this proxy:\n"
@@ -57,6 +65,8 @@ struct LinksOptions {
   bool json = false;              // format is kJson
   std::string downloadDirectory;  // empty: print, do not download
   bool join = false;              // join the downloaded parts into one video
+  std::string cookieFile;         // --cookies: a Netscape cookie file; empty: none
+  std::string cookiesFromBrowser;  // --cookies-from-browser BROWSER[:PROFILE]; empty: none
   bool help = false;
   // --limit-rate and --proxy: the downloads' one speed limit, over all their
   // connections, in bytes per second (0: none), and the proxy that the

@@ -96,6 +96,18 @@ TEST(ParseLinksOptions, ReadsTheQuality) {
   }
 }
 
+TEST(ParseLinksOptions, ReadsWhereTheLoginComesFrom) {
+  std::string error;
+  auto file = ParseLinksOptions({"--cookies", "/home/me/cookies.txt", "a"}, error);
+  ASSERT_TRUE(file) << error;
+  EXPECT_EQ(file->cookieFile, "/home/me/cookies.txt");
+  EXPECT_EQ(file->cookiesFromBrowser, "");
+  auto browser = ParseLinksOptions({"a", "--cookies-from-browser", "chromium:Profile 1"}, error);
+  ASSERT_TRUE(browser) << error;
+  EXPECT_EQ(browser->cookiesFromBrowser, "chromium:Profile 1");
+  EXPECT_EQ(browser->cookieFile, "");
+}
+
 TEST(ParseLinksOptions, ReadsTheSpeedLimitAndTheProxy) {
   struct Row {
     const char* name;
@@ -165,6 +177,12 @@ TEST(ParseLinksOptions, RefusesUsageErrors) {
       {"--token", "/etc/t", "a"},
       {"--service", "http://h", "--token"},
       {"--service", "http://h", "--token", "", "a"},
+      {"--cookies"},
+      {"--cookies", "", "a"},
+      {"--cookies-from-browser"},
+      {"--cookies-from-browser", "", "a"},
+      {"--cookies-from-browser", ":profile", "a"},
+      {"--cookies", "c.txt", "--cookies-from-browser", "firefox", "a"},
   };
   for (const auto& arguments : cases) {
     std::string error;

@@ -30,7 +30,7 @@ bool WriteRows(std::FILE* out, const PageRows& page, bool json) {
   } else {
     std::vector<JsonRow> rows;
     rows.reserve(page.rows.size());
-    for (const AddressRow& row : page.rows) rows.push_back({row.id, GbkToUtf8(row.title), GbkToUtf8(row.address)});
+    for (const AddressRow& row : page.rows) rows.push_back({row.id, GbkToUtf8(row.title), GbkToUtf8(row.address), GbkToUtf8(row.note)});
     text = JsonRows(rows);
   }
   return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;

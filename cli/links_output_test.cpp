@@ -58,6 +58,16 @@ TEST(WriteRows, WritesEveryFieldInUtf8) {
   EXPECT_EQ(Written(PageRows{}, false), "");
 }
 
+// What a row holds goes into JSON as "note"; the TSV rows stay as they were.
+TEST(WriteRows, WritesTheNoteInJsonOnly) {
+  PageRows page = RowsOf("t", {"http://a/1.mp4", "http://a/2.mp4"});
+  page.rows[0].note = Gbk("仅声音，3.0 MB");
+  EXPECT_EQ(Written(page, false), "1\tt\thttp://a/1.mp4\n2\tt\thttp://a/2.mp4\n");
+  EXPECT_EQ(Written(page, true),
+            "[\n  {\"id\": 1, \"title\": \"t\", \"address\": \"http://a/1.mp4\", \"note\": \"仅声音，3.0 MB\"},\n"
+            "  {\"id\": 2, \"title\": \"t\", \"address\": \"http://a/2.mp4\"}\n]\n");
+}
+
 TEST(WriteRows, AFullOutputIsAFailure) {
   std::FILE* full = std::fopen("/dev/full", "w");
   ASSERT_NE(full, nullptr);

@@ -35,6 +35,15 @@ int IntOf(const Json& object, const char* key) {
   return number >= 0 && number < 1e6 ? static_cast<int>(number) : 0;
 }
 
+// The count of bytes under `key`: a whole number from 1 up to 1 PiB; 0 when
+// missing or unlikely.
+std::int64_t ByteCountOf(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number()) return 0;
+  const double number = found->get<double>();
+  return number >= 1 && number <= 1125899906842624.0 ? static_cast<std::int64_t>(number) : 0;
+}
+
 // The format's "cookies" as its Cookie line, added to the one its headers
 // may already have. A format without the field takes the video's, whose
 // cookies without a Domain belong to the video's own address.
@@ -73,6 +82,11 @@ void AddFormat(const Json& format, const Json& entry, const Json& fallbackHeader
   item.ext = StringOf(format, "ext");
   item.width = IntOf(format, "width");
   item.height = IntOf(format, "height");
+  item.fileSize = ByteCountOf(format, "filesize");
+  if (item.fileSize == 0) {
+    item.fileSize = ByteCountOf(format, "filesize_approx");
+    item.sizeGuessed = item.fileSize != 0;
+  }
   item.video = video;
   const auto headers = format.find("http_headers");
   const Json& headerObject = headers != format.end() && headers->is_object() ? *headers : fallbackHeaders;

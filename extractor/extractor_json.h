@@ -1,6 +1,7 @@
 // Reading what the extractor (yt-dlp -J) prints about a page.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,8 @@ struct MediaItem {
   std::string ext;          // the file name extension the extractor gives it; may be empty
   int width = 0;            // the picture's size when said; 0 when not
   int height = 0;
+  std::int64_t fileSize = 0;  // bytes, as the extractor counted or guessed them; 0 when not said
+  bool sizeGuessed = false;   // fileSize is the extractor's estimate
   int video = 0;            // which video of the answer it belongs to: 0, 1, ... in order
 };
 

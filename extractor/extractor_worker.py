@@ -62,7 +62,9 @@ def private_copies(argv):
     for argument in argv:
         if waiting or argument.startswith("--cookies="):
             original = argument if waiting else argument[len("--cookies="):]
-            descriptor, copy = tempfile.mkstemp(prefix="polvane-cookies-")
+            # Beside the original, in the service's private folder.
+            descriptor, copy = tempfile.mkstemp(prefix="worker-", suffix=".txt",
+                                                dir=os.path.dirname(os.path.abspath(original)))
             os.close(descriptor)
             try:
                 shutil.copyfile(original, copy)

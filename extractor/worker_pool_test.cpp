@@ -156,6 +156,7 @@ TEST(WorkerPool, GivesEachAnswerACopyOfTheCookieFile) {
   const std::string copy = TitleOf(run);
   EXPECT_FALSE(copy.empty()) << run.output;
   EXPECT_NE(copy, cookies);
+  EXPECT_EQ(copy.substr(0, copy.rfind('/')), folder.path()) << "the copy stays in the original's private folder";
   EXPECT_NE(::access(copy.c_str(), F_OK), 0) << "the copy is removed after the answer";
   EXPECT_EQ(Content(cookies), "# Netscape HTTP Cookie File\n") << "what the extractor wrote back stays in the copy";
   EXPECT_EQ(pool.counts().warmAnswers, 1);

@@ -19,7 +19,9 @@ inline const Text kFetchTimeoutMessage =
 
 struct FetchOptions {
   int method = 0;                      // 1 = POST, anything else GET
-  Text proxy;                          // "host:port" of an http proxy; empty = direct
+  Text proxy;                          // "host:port" of an http proxy for http requests, or a
+                                       // whole proxy address (scheme://...) for every request;
+                                       // empty = direct
   Text headers;                        // extra header lines, each ending in "\r\n"
   Bytes postData;
   Text cookies;                        // value of a Cookie line

@@ -11,7 +11,7 @@
 // the results out; Text slots hold the Text's bytes, with no ending zero:
 //   slot 1  the address in; the response body out (empty on failure)
 //   slot 2  "GET" or "POST" in; the cookies the response set out ("a=1;b=2;")
-//   slot 3  the http proxy, "host:port"; empty for a direct connection
+//   slot 3  the http proxy, "host:port", or a whole proxy address; empty for a direct connection
 //   slot 4  extra request header lines, each ending in "\r\n"
 //   slot 5  the body of a POST
 //   slot 6  the cookies to send in; the raw response headers out

@@ -49,8 +49,11 @@ RequestPlan PlanRequest(const FetchRecord& record) {
   plan.port = plan.tls ? TlsPortOf(address) : PortOf(address);
   plan.url = JoinText(plan.tls ? "https://" : "http://", HostOf(address), ":",
                       std::to_string(plan.port), EscapedPath(PathOf(address)));
-  if (!plan.tls && !slot(kProxySlot).empty()) {
-    plan.proxy = JoinText("http://", BytesToText(slot(kProxySlot)));
+  const Text proxy = BytesToText(slot(kProxySlot));
+  if (FindText(proxy, "://") > 0) {
+    plan.proxy = proxy;  // a whole proxy address: every request goes through it, TLS included
+  } else if (!plan.tls && !proxy.empty()) {
+    plan.proxy = JoinText("http://", proxy);
   }
   plan.userAgent = UserAgentOf(headers);
   plan.headers = CompleteRequestHeaders(headers, address, method, slot(kPostDataSlot).size(), cookies);

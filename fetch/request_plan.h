@@ -18,7 +18,9 @@ struct RequestPlan {
   Text url;
   int port = 0;
   // "http://host:port" of the proxy, or empty for a direct connection. A
-  // proxy serves http only: TLS requests always go direct.
+  // proxy given as "host:port" serves http only: TLS requests go direct. One
+  // given as a whole address ("socks5h://host:port", "https://...") serves
+  // every request.
   Text proxy;
   Text userAgent;
   // The header text completed with the default lines; sent as written.

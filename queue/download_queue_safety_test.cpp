@@ -88,6 +88,52 @@ TEST(DownloadQueueSafety, FetchesOnlyWebAddresses) {
   EXPECT_EQ(server.RequestCount("/plain"), 0);
 }
 
+TEST(DownloadQueueSafety, ARowsCookieGoesOnlyToItsOwnHost) {
+  FileServer own;
+  FileServer other;
+  const std::string elsewhere = other.Add("/f", {DistinctBytes(50000)});
+  own.Add("/f", {DistinctBytes(50000)});
+  ServedFile toOwn;
+  toOwn.redirectTo = own.base() + "/f";
+  ServedFile toOther;
+  toOther.redirectTo = elsewhere;
+  // Every request one server received for "/f" during the row: whether
+  // there was one, and the Cookie header they all carried.
+  const struct {
+    const char* name;
+    std::string address;
+    const char* cookieAtOwn;    // null: no request reached the row's host
+    const char* cookieAtOther;  // null: none reached the other host
+  } rows[] = {
+      {"straight to the row's host", own.base() + "/f", "session=member", nullptr},
+      {"redirected within the row's host", own.Add("/moved-here", toOwn), "session=member", nullptr},
+      {"redirected to another host", own.Add("/moved-away", toOther), nullptr, ""},
+  };
+  auto received = [](const FileServer& server, std::size_t before) {
+    const std::vector<std::string> all = server.CookiesReceived("/f");
+    return std::vector<std::string>(all.begin() + static_cast<long>(before), all.end());
+  };
+  auto check = [](const std::vector<std::string>& cookies, const char* expected) {
+    if (expected == nullptr) {
+      EXPECT_TRUE(cookies.empty());
+      return;
+    }
+    EXPECT_FALSE(cookies.empty());
+    for (const std::string& cookie : cookies) EXPECT_EQ(cookie, expected);
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t ownBefore = own.CookiesReceived("/f").size();
+    const std::size_t otherBefore = other.CookiesReceived("/f").size();
+    const Path directory = FreshDirectory("safety");
+    DownloadQueue queue({{row.address, "Cookie: session=member\r\n", directory + "v.mp4"}}, QuickOptions());
+    const QueueProgress progress = queue.Run();
+    EXPECT_EQ(progress.items[0].state, ItemState::kDone) << FailureText(progress.items[0].failure);
+    check(received(own, ownBefore), row.cookieAtOwn);
+    check(received(other, otherBefore), row.cookieAtOther);
+  }
+}
+
 TEST(DownloadQueueSafety, NeverWritesThroughALinkOrIntoAnotherQueuesPartFile) {
   FileServer server;
   const std::string address = server.Add("/f", {DistinctBytes(100000)});

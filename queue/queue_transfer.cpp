@@ -54,6 +54,9 @@ void SetRequestBasics(CURL* easy, const std::string& address, const QueueOptions
   curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
+  // A row's Cookie (and Authorization) header belongs to the row's host: a
+  // redirect to another host or port goes without it.
+  curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
   curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, static_cast<long>(options.connectTimeoutSeconds));
   if (!options.certificateFile.empty()) curl_easy_setopt(easy, CURLOPT_CAINFO, options.certificateFile.c_str());

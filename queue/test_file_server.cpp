@@ -86,6 +86,12 @@ int FileServer::RangeRequestCount(const std::string& path) const {
   return found == files_.end() ? 0 : found->second.rangeRequests;
 }
 
+std::vector<std::string> FileServer::CookiesReceived(const std::string& path) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto found = files_.find(PercentDecode(path));
+  return found == files_.end() ? std::vector<std::string>() : found->second.cookies;
+}
+
 TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request) {
   ServedFile file;
   bool drop = false;
@@ -97,6 +103,7 @@ TestHttpServer::Reply FileServer::Answer(const TestHttpServer::Request& request)
       Served& served = found->second;
       ++served.requests;
       if (!range.empty()) ++served.rangeRequests;
+      served.cookies.push_back(RequestHeader(request, "Cookie"));
       file = served.file;
       if (served.requests <= file.failures) {
         return {HttpAnswer(file.failureStatus, "Failure", "", "")};

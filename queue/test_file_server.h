@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "fetch/test_http_server.h"
 
@@ -53,6 +54,9 @@ class FileServer {
   // Requests received for `path` so far, and how many of them carried Range.
   int RequestCount(const std::string& path) const;
   int RangeRequestCount(const std::string& path) const;
+  // The Cookie header of each request received for `path` so far, in order
+  // (empty for a request without one).
+  std::vector<std::string> CookiesReceived(const std::string& path) const;
   // The body bytes of every answer so far (those a dropped answer sends
   // before it breaks off), added and missing files alike.
   std::uint64_t BodyBytes() const { return bodyBytes_.load(); }
@@ -66,6 +70,7 @@ class FileServer {
     int requests = 0;
     int rangeRequests = 0;
     int dropped = 0;
+    std::vector<std::string> cookies;
   };
   TestHttpServer::Reply Answer(const TestHttpServer::Request& request);
 

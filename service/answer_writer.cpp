@@ -4,6 +4,7 @@
 
 #include "analysis/address_rows.h"
 #include "analysis/link_headers.h"
+#include "analysis/link_note.h"
 #include "text/code_page.h"
 #include "text/percent_encoding.h"
 
@@ -65,6 +66,10 @@ std::string AnswerHeaders(const HeaderFields& headers) {
   return EncodeHeaderLines(Utf8ToGbk(lines));
 }
 
+std::string AnswerNote(std::string_view utf8Note) {
+  return NoteAttribute(Utf8ToGbk(WithoutLineBreaks(std::string(utf8Note))));
+}
+
 std::string AnswerPage(std::string_view utf8Title, const std::vector<AnswerLink>& links) {
   const AnswerBounds unbounded{links.size(), std::string::npos};
   return *BoundedAnswerPage(utf8Title, links, unbounded);
@@ -79,6 +84,7 @@ std::optional<std::string> BoundedAnswerPage(std::string_view utf8Title, const s
     page += AnswerHref(links[i].url);
     page += kAnswerLinkEnd;
     if (!links[i].headers.empty()) page += std::string(kHeadersAttributeStart) + AnswerHeaders(links[i].headers) + "\"";
+    page += AnswerNote(links[i].note);
     page += StreamAttributes(links[i].stream);
     page += '>';
     page += std::to_string(i + 1);

@@ -17,6 +17,7 @@ struct AnswerLink {
   std::string url;
   HeaderFields headers;
   LinkStream stream = {};  // written as the tag's stream attributes (see link_stream.h)
+  std::string note = {};   // what it holds in words (UTF-8), written as its data-note
 };
 
 // The answer page (GBK bytes) for a video titled `utf8Title` with `links` in
@@ -54,6 +55,11 @@ std::string AnswerTitle(std::string_view utf8Title);
 // byte of 0x80 or more) as "%XX"; everything else, "%" and "&" included, as
 // it is.
 std::string AnswerHref(std::string_view url);
+
+// The data-note attribute of a link whose note is `utf8Note`: its GBK bytes
+// encoded as link_note.h says; line breaks become blanks, characters GBK
+// lacks "?"; empty for an empty note, and for one too long to keep.
+std::string AnswerNote(std::string_view utf8Note);
 
 // The value of the data-headers attribute: the lines "Name: value\n" in GBK,
 // every byte outside A-Z a-z 0-9 - . _ ~ as "%XX" (upper case). Line breaks

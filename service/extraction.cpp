@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "service/answer_writer.h"
 #include "extractor/extractor_json.h"
@@ -11,6 +12,8 @@
 #include "extractor/extractor_version.h"
 #include "extractor/worker_pool.h"
 #include "extractor/quality_format.h"
+#include "service/login_needed.h"
+#include "service/row_cookies.h"
 #include "service/stream_links.h"
 
 namespace {
@@ -63,6 +66,7 @@ Extraction FromExtractorFailure(const RunResult& run, const ExtractionSettings& 
     case RunStatus::kExited:
       break;
   }
+  if (AsksForLogin(run.lastErrorLine)) return Failed(kLoginNeededTitle);
   if (run.lastErrorLine.find("Unsupported URL") != std::string::npos) {
     return Failed(WithVersion("不支持这个网页", settings), run.lastErrorLine);
   }
@@ -80,7 +84,7 @@ bool FormatAccepted(std::string_view format) {
 }
 
 std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, std::string_view utf8Address,
-                                            std::string_view format) {
+                                            std::string_view format, const ExtractionAccess& access) {
   const int socketTimeout = std::min(settings.timeLimitSeconds, kMaxSocketTimeoutSeconds);
   std::vector<std::string> arguments = {settings.extractor,
                                         "--no-config",
@@ -91,21 +95,25 @@ std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, 
                                         "--socket-timeout",
                                         std::to_string(socketTimeout)};
   arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
+  if (!access.cookieFile.empty()) arguments.insert(arguments.end(), {"--cookies", access.cookieFile});
+  if (!access.browser.empty()) arguments.insert(arguments.end(), {"--cookies-from-browser", access.browser});
+  if (!access.proxy.empty()) arguments.insert(arguments.end(), {"--proxy", access.proxy});
   arguments.push_back("--");
   arguments.push_back(std::string(utf8Address));
   return arguments;
 }
 
 Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,
-                   PlaylistSource& playlists) {
+                   PlaylistSource& playlists, const ExtractionAccess& access) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(settings.timeLimitSeconds);
-  const std::vector<std::string> arguments = ExtractorArguments(settings, utf8Address, format);
+  const std::vector<std::string> arguments = ExtractorArguments(settings, utf8Address, format, access);
   const RunLimits limits{settings.timeLimitSeconds * 1000, settings.maxOutputBytes};
   const RunResult run =
       settings.workers != nullptr ? settings.workers->Run(arguments, limits) : RunExtractor(arguments, limits);
   if (run.status != RunStatus::kExited || run.exitCode != 0) return FromExtractorFailure(run, settings);
-  const ExtractorAnswer answer = ReadExtractorJson(run.output);
+  ExtractorAnswer answer = ReadExtractorJson(run.output);
   if (!answer.readable) return Failed(WithVersion("解析程序的输出无法读取", settings), run.lastErrorLine);
+  if (access.login) KeepLoginWhereItBelongs(answer.items, access.cookies, static_cast<long long>(std::time(nullptr)));
   const StreamQuality quality = QualityFromWord(format).value_or(StreamQuality::kBest);
   const std::function<int()> secondsLeft = [deadline] { return SecondsLeft(deadline); };
   std::vector<AnswerLink> links;

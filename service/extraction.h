@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/netscape_cookies.h"
 #include "service/answer_writer.h"
 #include "service/playlist_source.h"
 
@@ -31,6 +32,18 @@ struct ExtractionSettings {
   WorkerPool* workers = nullptr;
 };
 
+// What one extraction hands the extractor beside the address: the login and
+// the proxy. Empty fields hand nothing.
+struct ExtractionAccess {
+  std::string cookieFile;  // --cookies FILE (the file is the caller's)
+  std::string browser;     // --cookies-from-browser BROWSER[:PROFILE]
+  std::string proxy;       // --proxy URL
+  // A login was given: each row's Cookie line keeps only the cookies its
+  // hosts may carry (see row_cookies.h); `cookies` are the login's own.
+  bool login = false;
+  std::vector<NetscapeCookie> cookies;
+};
+
 struct Extraction {
   std::string page;    // the answer page, GBK
   bool found = false;  // true when the page lists links
@@ -39,8 +52,9 @@ struct Extraction {
 // The extractor's argument list for `utf8Address` (always after "--") and the
 // quality `format` (a quality word or a selector, see quality_format.h; empty:
 // the best picture with the best sound, else the best single file).
+// `access` adds --cookies, --cookies-from-browser and --proxy before the "--".
 std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, std::string_view utf8Address,
-                                            std::string_view format);
+                                            std::string_view format, const ExtractionAccess& access = {});
 
 // True when `format` may be handed to the extractor: empty, or at most 200
 // bytes of letters, digits and + - * / , . : _ [ ] < > = ! ? ( ) ^ $ ~ |.
@@ -48,7 +62,8 @@ bool FormatAccepted(std::string_view format);
 
 // Runs the extractor on the (already checked) address and makes the answer
 // page. Every failure gives a page without links whose title says why in
-// Chinese, followed by the extractor's own one-line error where there is one;
-// more links or bytes than the bounds allow are such a failure.
+// Chinese, followed by the extractor's own one-line error where there is one
+// (a site that asks for a login gives kLoginNeededTitle alone); more links or
+// bytes than the bounds allow are such a failure.
 Extraction Extract(std::string_view utf8Address, std::string_view format, const ExtractionSettings& settings,
-                   PlaylistSource& playlists);
+                   PlaylistSource& playlists, const ExtractionAccess& access = {});

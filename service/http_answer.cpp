@@ -11,6 +11,9 @@ std::string_view StatusText(int status) {
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Content Too Large";
+    case 417: return "Expectation Failed";
     case 421: return "Misdirected Request";
     case 431: return "Request Header Fields Too Large";
     case 503: return "Service Unavailable";
@@ -29,7 +32,7 @@ std::string HttpResponse(int status, std::string_view body) {
       "Cache-Control: no-store\r\n"
       "Connection: close\r\n";
   if (status == 401) response += "WWW-Authenticate: Bearer\r\n";
-  if (status == 405) response += "Allow: GET\r\n";
+  if (status == 405) response += "Allow: GET, POST\r\n";
   response += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
   response.reserve(response.size() + body.size());
   response += body;

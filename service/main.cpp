@@ -12,6 +12,7 @@
 #include "extractor/extractor_run.h"
 #include "extractor/runtime_keeper.h"
 #include "extractor/worker_pool.h"
+#include "service/cookie_folder.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
 #include "service/service_server.h"
@@ -113,7 +114,14 @@ int main(int argc, char** argv) {
   }
   RaiseFileLimit();
 
+  // The logins of analyses under way; what a killed service left goes first.
+  CookieFolder cookies(DefaultCookieBase());
+  if (!cookies.ready()) {
+    std::fprintf(stderr, "polvane-service: analyses with a login will fail: %s\n", cookies.error().c_str());
+  }
+
   ParseServiceSettings settings;
+  settings.cookies = &cookies;
   settings.extraction.extractor = options->extractor;
   settings.extraction.timeLimitSeconds = options->timeLimitSeconds;
   settings.jobs = options->jobs;

@@ -6,11 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/access_body.h"
 #include "service/answer_cache.h"
 #include "service/extraction.h"
 #include "service/job_gate.h"
 #include "service/target_check.h"
 
+class CookieFolder;
 class ExtractorSelection;
 
 struct ParseServiceSettings {
@@ -28,6 +30,9 @@ struct ParseServiceSettings {
   // reach must. `resolve` looks their hosts up.
   bool allowPrivateTargets = false;
   HostResolver resolve = ResolveHost;
+  // Where the cookies of an analysis with a login are written for the
+  // extractor; null: such analyses are answered with a failure. Not owned.
+  CookieFolder* cookies = nullptr;
 };
 
 class ParseService {
@@ -38,9 +43,13 @@ class ParseService {
 
   // The answer page (GBK) for a request target "/parse.php?...&format=F&kw=K".
   // A refused address (a private one included, unless allowed) gives a page
-  // without links whose title says why; no extractor runs for it. Safe to
-  // call from many threads.
-  std::string Answer(std::string_view target);
+  // without links whose title says why; no extractor runs for it. `access`
+  // is the login and proxy the request carried: a cookie file that is not
+  // one, an unknown browser, a proxy of another scheme (or, unless private
+  // targets are allowed, on a private address) are refused the same way.
+  // An answer is reused only for the same address, format and access. Safe
+  // to call from many threads.
+  std::string Answer(std::string_view target, const CarriedAccess& access = {});
 
   // Extractions running right now.
   int running() const { return gate_.busy(); }

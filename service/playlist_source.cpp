@@ -26,6 +26,7 @@ std::optional<std::string> FetchPlaylistSource::Fetch(
   options.timeLimit = timeLimitSeconds < 1 ? 1 : timeLimitSeconds;
   options.bodyLimit = kPlaylistBodyLimit;
   options.mayConnect = mayConnect_;
+  options.proxy = proxy_;
   Text address = url;
   const Bytes body = FetchPage(address, options);
   if (body.empty()) return std::nullopt;

@@ -90,7 +90,7 @@ std::optional<Refusal> CheckRequest(const RequestHead& head, const ListenerPolic
                          SameSecret(authorization->substr(kBearer.size()), policy.token);
     if (!carries) return Refusal{kStatusUnauthorized, "需要本服务的口令（--token）"};
   }
-  if (head.method != "GET") return Refusal{kStatusMethodNotAllowed, "只接受 GET 请求"};
+  if (head.method != "GET" && head.method != "POST") return Refusal{kStatusMethodNotAllowed, "只接受 GET 和 POST 请求"};
   if (!IsParseTarget(head.target)) return Refusal{kStatusNotFound, "没有这个页面"};
   return std::nullopt;
 }

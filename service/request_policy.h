@@ -32,12 +32,16 @@ inline constexpr int kStatusForbidden = 403;
 inline constexpr int kStatusNotFound = 404;
 inline constexpr int kStatusMethodNotAllowed = 405;
 inline constexpr int kStatusTimeout = 408;
+inline constexpr int kStatusLengthRequired = 411;
+inline constexpr int kStatusTooLarge = 413;
+inline constexpr int kStatusExpectationFailed = 417;
 inline constexpr int kStatusMisdirected = 421;
 inline constexpr int kStatusHeadTooLarge = 431;
 inline constexpr int kStatusInternalError = 500;
 inline constexpr int kStatusBusy = 503;
 
-// Nothing when `head` may be answered: GET of /parse.php, a Host of the
+// Nothing when `head` may be answered: GET of /parse.php (or a POST of it,
+// whose body carries the analysis's access, see request_body.h), a Host of the
 // listener's own (one Host field) when the policy names hosts, no Origin
 // other than the listener's own ("http://HOST:PORT") and no Sec-Fetch-Site
 // other than "same-origin" or "none" (a cross-site request from a browser),

@@ -37,7 +37,9 @@ TEST(CheckRequest, ATcpListenerAnswersOnlyItsOwnHostsAndNoOtherSite) {
       {"null origin", Head({{"host", "127.0.0.1:47615"}, {"origin", "null"}}), kStatusForbidden},
       {"cross-site fetch", Head({{"host", "127.0.0.1:47615"}, {"sec-fetch-site", "cross-site"}}), kStatusForbidden},
       {"same-site fetch", Head({{"host", "127.0.0.1:47615"}, {"sec-fetch-site", "same-site"}}), kStatusForbidden},
-      {"post", Head({{"host", "127.0.0.1:47615"}}, "POST"), kStatusMethodNotAllowed},
+      {"post (its body says more)", Head({{"host", "127.0.0.1:47615"}}, "POST"), 0},
+      {"put", Head({{"host", "127.0.0.1:47615"}}, "PUT"), kStatusMethodNotAllowed},
+      {"delete", Head({{"host", "127.0.0.1:47615"}}, "DELETE"), kStatusMethodNotAllowed},
       {"other page", Head({{"host", "127.0.0.1:47615"}}, "GET", "/admin"), kStatusNotFound},
       {"longer path", Head({{"host", "127.0.0.1:47615"}}, "GET", "/parse.phpx?kw="), kStatusNotFound},
   };

@@ -89,9 +89,13 @@ std::string ServiceFolderFor(const std::string& runtimeDirectory, const std::str
   return temporaryDirectory + "/polvane-" + std::to_string(uid);
 }
 
-std::string OwnServiceSocket(std::string& note) {
+std::string OwnServiceFolder() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string folder = ServiceFolderFor(runtime != nullptr ? runtime : "", TemporaryDirectory(), ::geteuid());
+  return ServiceFolderFor(runtime != nullptr ? runtime : "", TemporaryDirectory(), ::geteuid());
+}
+
+std::string OwnServiceSocket(std::string& note) {
+  const std::string folder = OwnServiceFolder();
   const std::string problem = MakePrivateFolder(folder);
   if (problem.empty()) return folder + "/" + std::string(kSocketName);
   std::string own = TemporaryDirectory() + "/polvane-XXXXXX";

@@ -64,6 +64,9 @@ std::string MakePrivateFolder(const std::string& path);
 // when a runtime directory is given (absolute), else `temporaryDirectory`/polvane-UID.
 std::string ServiceFolderFor(const std::string& runtimeDirectory, const std::string& temporaryDirectory, uid_t uid);
 
+// ServiceFolderFor this user, $XDG_RUNTIME_DIR and $TMPDIR (else /tmp).
+std::string OwnServiceFolder();
+
 // The socket of the program's own service: "service.sock" in ServiceFolderFor
 // ($XDG_RUNTIME_DIR, $TMPDIR or /tmp, this user). When that folder cannot be
 // used (someone else owns it, others may enter it), a fresh folder of this

@@ -21,6 +21,7 @@
 #include "service/listen_socket.h"
 #include "service/parse_service.h"
 #include "service/peer_limit.h"
+#include "service/request_body.h"
 #include "service/request_head.h"
 #include "service/request_policy.h"
 #include "service/task_pool.h"
@@ -65,12 +66,17 @@ struct Connection {
   PeerLimit& limit;
 };
 
-// A connection whose request head is still arriving.
+// A connection whose request head, or the body after it, is still arriving.
 struct Pending {
   std::unique_ptr<Connection> connection;
   std::string received;
   Clock::time_point deadline;
+  std::optional<RequestHead> head;  // once the head has been read and accepted
+  std::size_t headEnd = 0;          // where the body starts in `received`
+  std::size_t bodyEnd = 0;          // where it ends
 };
+
+constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // Sends a short answer without waiting and lets the connection go. What the
 // client sent beyond its head is read away first, so that closing does not
@@ -103,9 +109,10 @@ std::string FailureResponse(const char* reason) {
 // The whole response to an accepted request. A failure while its answer is
 // made (memory running out, or any other exception) ends this request alone:
 // it is answered with a page saying so, and the service goes on.
-std::string ResponseFor(const ServiceServer::Answerer& answer, std::string_view target) {
+std::string ResponseFor(const ServiceServer::AccessAnswerer& answer, std::string_view target,
+                        const CarriedAccess& access) {
   try {
-    return HttpResponse(200, answer(target));
+    return HttpResponse(200, answer(target, access));
   } catch (const std::bad_alloc&) {
     std::fputs("polvane-service: a request ran out of memory; it is answered with a failure\n", stderr);
     return FailureResponse("内存不足，无法回答这个请求");
@@ -118,7 +125,7 @@ std::string ResponseFor(const ServiceServer::Answerer& answer, std::string_view 
 }  // namespace
 
 struct ServiceServer::State {
-  Answerer answer;
+  AccessAnswerer answer;
   ServerSettings settings;
   ListenSocket listener;
   std::string error;
@@ -126,7 +133,7 @@ struct ServiceServer::State {
   std::atomic<bool> stopping{false};
   int wake = -1;
 
-  State(Answerer answer, ServerSettings settings)
+  State(AccessAnswerer answer, ServerSettings settings)
       : answer(std::move(answer)),
         settings(std::move(settings)),
         limit(this->settings.connectionsPerPeer, this->settings.connections),
@@ -156,21 +163,55 @@ struct ServiceServer::State {
     }
   }
 
-  // Takes a complete head: refused at once, or handed to the pool.
-  void Dispatch(Pending pending, std::size_t headEnd, TaskPool& pool) {
-    const std::optional<RequestHead> head = ReadRequestHead(std::string_view(pending.received).substr(0, headEnd));
+  // Takes a complete head: refused at once, answered at once when it has no
+  // body, or kept in `entry` until its body has arrived. False when `entry`
+  // is done with (dispatched or dropped).
+  bool TakeHead(Pending& entry, std::size_t headEnd, TaskPool& pool) {
+    std::optional<RequestHead> head = ReadRequestHead(std::string_view(entry.received).substr(0, headEnd));
     if (!head) {
-      SendAndDrop(std::move(pending.connection), RefusalResponse({kStatusBadRequest, "请求无法读取"}));
-      return;
+      SendAndDrop(std::move(entry.connection), RefusalResponse({kStatusBadRequest, "请求无法读取"}));
+      return false;
     }
     if (const std::optional<Refusal> refusal = CheckRequest(*head, Policy())) {
-      SendAndDrop(std::move(pending.connection), RefusalResponse(*refusal));
+      SendAndDrop(std::move(entry.connection), RefusalResponse(*refusal));
+      return false;
+    }
+    Refusal refusal;
+    const std::optional<BodyPlan> plan = PlanBody(*head, refusal);
+    if (!plan) {
+      SendAndDrop(std::move(entry.connection), RefusalResponse(refusal));
+      return false;
+    }
+    entry.head = std::move(head);
+    entry.headEnd = headEnd;
+    entry.bodyEnd = headEnd + plan->length;
+    if (plan->expectContinue && entry.received.size() < entry.bodyEnd) {
+      (void)!::send(entry.connection->fd, kContinue, sizeof kContinue - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    if (entry.received.size() < entry.bodyEnd) return true;
+    Dispatch(entry, pool);
+    return false;
+  }
+
+  // Takes a request whose head and body have arrived: refused at once, or
+  // handed to the pool.
+  void Dispatch(Pending& entry, TaskPool& pool) {
+    const std::string_view body =
+        std::string_view(entry.received).substr(entry.headEnd, entry.bodyEnd - entry.headEnd);
+    std::optional<CarriedAccess> access = ReadAccessBody(body);
+    if (!access) {
+      SendAndDrop(std::move(entry.connection), RefusalResponse({kStatusBadRequest, "请求体无法读取"}));
       return;
     }
-    std::shared_ptr<Connection> connection(pending.connection.release());
-    pool.Post([this, connection, target = head->target] {
+    if (const std::optional<Refusal> refusal =
+            CheckAccess(*access, listener.local(), !settings.token.empty())) {
+      SendAndDrop(std::move(entry.connection), RefusalResponse(*refusal));
+      return;
+    }
+    std::shared_ptr<Connection> connection(entry.connection.release());
+    pool.Post([this, connection, target = entry.head->target, carried = std::move(*access)] {
       const ClientWatch watch(connection->fd);
-      SendAll(connection->fd, ResponseFor(answer, target));
+      SendAll(connection->fd, ResponseFor(answer, target, carried));
     });
   }
 
@@ -197,8 +238,9 @@ struct ServiceServer::State {
         ::close(fd);
         continue;
       }
-      Pending entry{std::make_unique<Connection>(fd, std::move(peer), limit), std::string(),
-                    Clock::now() + settings.headDeadline};
+      Pending entry;
+      entry.connection = std::make_unique<Connection>(fd, std::move(peer), limit);
+      entry.deadline = Clock::now() + settings.headDeadline;
       epoll_event event{};
       event.events = EPOLLIN | EPOLLRDHUP;
       event.data.fd = fd;
@@ -221,14 +263,23 @@ struct ServiceServer::State {
         pending.erase(found);  // the client went away
         return;
       }
+      if (entry.head) {
+        // The body: what comes after it is never read.
+        entry.received.append(piece, std::min(static_cast<std::size_t>(got), entry.bodyEnd - entry.received.size()));
+        if (entry.received.size() < entry.bodyEnd) continue;
+        ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
+        Pending taken = std::move(entry);
+        pending.erase(found);
+        Dispatch(taken, pool);
+        return;
+      }
       const std::size_t searchFrom = entry.received.size() < 3 ? 0 : entry.received.size() - 3;
       entry.received.append(piece, static_cast<std::size_t>(got));
       const std::size_t end = HeadEnd(std::string_view(entry.received).substr(searchFrom));
       if (end != std::string_view::npos && searchFrom + end <= settings.headLimit) {
+        if (TakeHead(entry, searchFrom + end, pool)) continue;
         ::epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-        Pending taken = std::move(entry);
         pending.erase(found);
-        Dispatch(std::move(taken), searchFrom + end, pool);
         return;
       }
       if (end != std::string_view::npos || entry.received.size() > settings.headLimit) {
@@ -262,9 +313,16 @@ struct ServiceServer::State {
 };
 
 ServiceServer::ServiceServer(ParseService& service, ServerSettings settings)
-    : ServiceServer([&service](std::string_view target) { return service.Answer(target); }, std::move(settings)) {}
+    : ServiceServer(
+          [&service](std::string_view target, const CarriedAccess& access) { return service.Answer(target, access); },
+          std::move(settings)) {}
 
 ServiceServer::ServiceServer(Answerer answer, ServerSettings settings)
+    : ServiceServer([answer = std::move(answer)](std::string_view target,
+                                                 const CarriedAccess&) { return answer(target); },
+                    std::move(settings)) {}
+
+ServiceServer::ServiceServer(AccessAnswerer answer, ServerSettings settings)
     : state_(std::make_unique<State>(std::move(answer), std::move(settings))) {}
 
 ServiceServer::~ServiceServer() { Stop(); }

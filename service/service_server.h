@@ -1,4 +1,5 @@
-// The HTTP side of the service: GET /parse.php answered by a ParseService.
+// The HTTP side of the service: GET /parse.php answered by a ParseService, or
+// a POST of it whose body carries the analysis's access (request_body.h).
 // One thread reads every request head (no thread waits for a slow client);
 // a request the listener's policy refuses is answered there at once, and an
 // accepted one is handed to a pool of threads that make its answer. A failure
@@ -14,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "analysis/access_body.h"
 
 class ParseService;
 
@@ -31,10 +34,14 @@ class ServiceServer {
  public:
   // Makes the answer page for an accepted request target; called on the pool.
   using Answerer = std::function<std::string(std::string_view target)>;
+  // The same for a request with the access its body carried (empty for a GET).
+  using AccessAnswerer = std::function<std::string(std::string_view target, const CarriedAccess& access)>;
 
   // `service` is not owned and must outlive the server.
   explicit ServiceServer(ParseService& service, ServerSettings settings = {});
+  // `answer` is given no request's access.
   explicit ServiceServer(Answerer answer, ServerSettings settings = {});
+  explicit ServiceServer(AccessAnswerer answer, ServerSettings settings = {});
   ~ServiceServer();
 
   // Binds `host`:`port` (port 0: any free port); false when that fails.

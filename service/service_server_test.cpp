@@ -82,15 +82,24 @@ bool StillWaiting(int fd) {
 }
 
 // A server on a free loopback port (or a Unix socket) in a thread of its own,
-// answering with "page for TARGET" and counting the answers it made.
+// answering with "page for TARGET" (and the access a POST carried) and
+// counting the answers it made.
 class RunningServer {
  public:
   explicit RunningServer(ServerSettings settings = {}, std::string socketPath = {},
                          ServiceServer::Answerer answer = {})
-      : server_(answer ? std::move(answer) : [this](std::string_view target) {
-          ++answers_;
-          return "page for " + std::string(target);
-        }, std::move(settings)) {
+      : server_(ServiceServer::AccessAnswerer(
+            [this, answer = std::move(answer)](std::string_view target, const CarriedAccess& access) {
+              if (answer) return answer(target);
+              ++answers_;
+              std::string page = "page for " + std::string(target);
+              if (!access.empty()) {
+                page += " with cookies [" + access.cookies + "] browser [" + access.browser + "] proxy [" +
+                        access.proxy + "]";
+              }
+              return page;
+            }),
+                std::move(settings)) {
     bound_ = socketPath.empty() ? server_.Bind("127.0.0.1", 0) : server_.BindSocket(socketPath);
     if (bound_) thread_ = std::thread([this] { server_.Run(); });
   }
@@ -105,6 +114,13 @@ class RunningServer {
   ServiceServer& server() { return server_; }
   std::string Get(const std::string& fields, const std::string& target = "/parse.php?kw=%41") {
     return Exchange(ConnectTcp(port()), "GET " + target + " HTTP/1.1\r\n" + fields + "\r\n");
+  }
+  std::string Post(const std::string& fields, const std::string& body) {
+    return Exchange(ConnectTcp(port()), PostRequest(fields, body));
+  }
+  static std::string PostRequest(const std::string& fields, const std::string& body) {
+    return "POST /parse.php?kw=%41 HTTP/1.1\r\n" + fields + "Content-Length: " + std::to_string(body.size()) +
+           "\r\n\r\n" + body;
   }
 
  private:
@@ -140,7 +156,11 @@ TEST(ServiceServer, RefusesForeignHostsAndOtherSitesWithoutMakingAnAnswer) {
       {"foreign origin", "GET /parse.php?kw=%41 HTTP/1.1\r\n" + own + "Origin: https://attacker.example\r\n\r\n", 403},
       {"cross-site fetch", "GET /parse.php?kw=%41 HTTP/1.1\r\n" + own + "Sec-Fetch-Site: cross-site\r\n\r\n", 403},
       {"other page", "GET /index.html HTTP/1.1\r\n" + own + "\r\n", 404},
-      {"post", "POST /parse.php HTTP/1.1\r\n" + own + "Content-Length: 0\r\n\r\n", 405},
+      {"put", "PUT /parse.php HTTP/1.1\r\n" + own + "Content-Length: 0\r\n\r\n", 405},
+      {"post without a length", "POST /parse.php?kw=%41 HTTP/1.1\r\n" + own + "\r\n", 411},
+      {"post of a body that is no access", "POST /parse.php?kw=%41 HTTP/1.1\r\n" + own + "Content-Length: 3\r\n\r\na=b", 400},
+      {"post of cookies without a token", "POST /parse.php?kw=%41 HTTP/1.1\r\n" + own +
+                                               "Content-Length: 9\r\n\r\ncookies=x", 403},
       {"not http", "HELLO\r\n\r\n", 400},
   };
   for (const auto& row : rows) {
@@ -256,6 +276,63 @@ TEST(ServiceServer, AsksForTheTokenItWasGiven) {
   EXPECT_EQ(StatusOf(server.Get(host + "Authorization: Bearer another-token\r\n")), 401);
   EXPECT_EQ(server.answers(), 0);
   EXPECT_EQ(StatusOf(server.Get(host + "Authorization: Bearer a-token-of-ours\r\n")), 200);
+}
+
+TEST(ServiceServer, TakesTheAccessOfAPostWhereALoginMayGo) {
+  const std::string login = AccessBody({"a=b\tc", "firefox", "socks5h://127.0.0.1:1080"});
+  const std::string carried = "page for /parse.php?kw=%41 with cookies [a=b\tc] browser [firefox] proxy [socks5h://127.0.0.1:1080]";
+  {
+    ServerSettings settings;
+    settings.token = "a-token-of-ours";
+    RunningServer server(settings);
+    ASSERT_TRUE(server.bound());
+    const std::string fields = "Host: " + server.host() + "\r\nAuthorization: Bearer a-token-of-ours\r\n";
+    std::string response = server.Post(fields, login);
+    EXPECT_EQ(BodyOf(response), carried) << response;
+    // The same in pieces, the body after the client was told to go on.
+    const int fd = ConnectTcp(server.port());
+    const std::string head = "POST /parse.php?kw=%41 HTTP/1.1\r\n" + fields + "Expect: 100-continue\r\nContent-Length: " +
+                             std::to_string(login.size()) + "\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+    char interim[64] = {};
+    pollfd watched{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&watched, 1, 20000), 1);
+    const ssize_t got = ::recv(fd, interim, sizeof interim - 1, 0);
+    EXPECT_EQ(std::string(interim, got > 0 ? static_cast<std::size_t>(got) : 0), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_EQ(::send(fd, login.data(), 7, MSG_NOSIGNAL), 7);
+    response = Exchange(fd, login.substr(7));
+    EXPECT_EQ(BodyOf(response), carried) << response;
+    // Too long a body is refused before it is read.
+    EXPECT_EQ(StatusOf(Exchange(ConnectTcp(server.port()),
+                                "POST /parse.php?kw=%41 HTTP/1.1\r\n" + fields + "Content-Length: 99999999\r\n\r\n")),
+              413);
+  }
+  {
+    RunningServer server;  // TCP without a token: a proxy, but no login
+    ASSERT_TRUE(server.bound());
+    const std::string fields = "Host: " + server.host() + "\r\n";
+    EXPECT_EQ(BodyOf(server.Post(fields, "proxy=http%3A%2F%2F127.0.0.1%3A3128")),
+              "page for /parse.php?kw=%41 with cookies [] browser [] proxy [http://127.0.0.1:3128]");
+    for (const std::string& body : {login, std::string("browser=chrome")}) {
+      const std::string response = server.Post(fields, body);
+      EXPECT_EQ(StatusOf(response), 403) << response;
+    }
+    EXPECT_EQ(server.answers(), 1);
+  }
+  {
+    const std::string folder = testing::TempDir() + "service-login-" + std::to_string(::getpid());
+    ::mkdir(folder.c_str(), 0700);
+    const std::string path = folder + "/service.sock";
+    {
+      RunningServer server({}, path);  // the own user's socket
+      ASSERT_TRUE(server.bound());
+      const std::string response = Exchange(ConnectUnix(path), RunningServer::PostRequest("", login));
+      EXPECT_EQ(BodyOf(response), carried) << response;
+    }
+    std::remove(path.c_str());
+    std::remove((path + ".lock").c_str());
+    ::rmdir(folder.c_str());
+  }
 }
 
 TEST(ServiceServer, ListensOnAUnixSocketThatOnlyOneServiceHolds) {

@@ -7,6 +7,7 @@
 #include "streams/dash_plan.h"
 #include "streams/hls_master.h"
 #include "streams/hls_media.h"
+#include "service/link_note_words.h"
 
 namespace {
 
@@ -20,10 +21,12 @@ class LinkMaker {
     if (item.protocol.starts_with("m3u8")) return AddHls(item, alone, out);
     if (item.protocol.starts_with("http_dash_segments")) return AddDash(item, out);
     if (!item.fragments.empty()) {
-      for (const std::string& fragment : item.fragments) out.links.push_back({fragment, item.headers});
+      const std::string note = ContentWords(FactsOf(item, RoleOf(item), false));
+      for (const std::string& fragment : item.fragments) out.links.push_back({fragment, item.headers, {}, note});
       return true;
     }
-    out.links.push_back({item.url, item.headers, LinkStream{std::nullopt, "", RoleOf(item), ""}});
+    out.links.push_back({item.url, item.headers, LinkStream{std::nullopt, "", RoleOf(item), ""},
+                         ContentWords(FactsOf(item, RoleOf(item), true))});
     return true;
   }
 
@@ -32,6 +35,20 @@ class LinkMaker {
     if (item.vcodec == "none" && item.acodec != "none") return TrackRole::kAudio;
     if (item.acodec == "none" && item.vcodec != "none") return TrackRole::kVideo;
     return TrackRole::kBoth;
+  }
+
+  // What the format says of its content as `role`; its size only when the
+  // link is the whole file (`wholeFile`).
+  static ContentFacts FactsOf(const MediaItem& item, TrackRole role, bool wholeFile) {
+    ContentFacts facts;
+    facts.role = role;
+    facts.roleKnown = !item.vcodec.empty() && !item.acodec.empty();
+    facts.height = item.height;
+    if (wholeFile) {
+      facts.bytes = item.fileSize;
+      facts.bytesGuessed = item.sizeGuessed;
+    }
+    return facts;
   }
 
   static bool Fail(VideoLinks& out, std::string reason, std::string detail) {
@@ -55,7 +72,9 @@ class LinkMaker {
       const std::vector<StreamTrack> tracks = ChooseHlsTracks(ReadHlsMaster(*text, item.url), quality_);
       if (tracks.empty()) return Fail(out, "HLS 播放列表里没有视频", item.url);
       for (const StreamTrack& track : tracks) {
-        out.links.push_back({track.source, item.headers, LinkStream{StreamKind::kHls, "", track.role, ""}});
+        ContentFacts facts{track.role, !track.codecs.empty(), track.height};
+        out.links.push_back(
+            {track.source, item.headers, LinkStream{StreamKind::kHls, "", track.role, ""}, ContentWords(facts)});
       }
       return true;
     }
@@ -75,8 +94,12 @@ class LinkMaker {
     TrackRole role = RoleOf(item);
     const std::optional<std::string> sound = alone && role != TrackRole::kAudio ? SoundApart(item) : std::nullopt;
     if (sound) role = TrackRole::kVideo;
-    out.links.push_back({item.url, item.headers, LinkStream{StreamKind::kHls, "", role, ""}});
-    if (sound) out.links.push_back({*sound, item.headers, LinkStream{StreamKind::kHls, "", TrackRole::kAudio, ""}});
+    out.links.push_back(
+        {item.url, item.headers, LinkStream{StreamKind::kHls, "", role, ""}, ContentWords(FactsOf(item, role, false))});
+    if (sound) {
+      out.links.push_back({*sound, item.headers, LinkStream{StreamKind::kHls, "", TrackRole::kAudio, ""},
+                           ContentWords({TrackRole::kAudio, true})});
+    }
     return true;
   }
 
@@ -119,13 +142,16 @@ class LinkMaker {
     const DashManifest manifest = ReadDashManifest(*text, address);
     if (manifest.status != StreamStatus::kReady) return Fail(out, "无法读取 DASH 清单", address);
     LinkStream stream{StreamKind::kDash, "", RoleOf(item), ""};
+    ContentFacts facts = FactsOf(item, stream.role, true);
     if (const std::optional<StreamTrack> track = Named(manifest, item.formatId, RoleOf(item))) {
       const StreamPlan plan = PlanDash(manifest, {*track});
       if (plan.status == StreamStatus::kProtected) return Protected(out, plan.detail);
       if (StreamValueAllowed(track->id)) stream.track = track->id;
       if (stream.role == TrackRole::kBoth) stream.role = track->role;
+      if (facts.height == 0) facts.height = track->height;
     }
-    out.links.push_back({address, item.headers, stream});
+    facts.role = stream.role;
+    out.links.push_back({address, item.headers, stream, ContentWords(facts)});
     return true;
   }
 

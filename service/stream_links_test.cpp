@@ -157,6 +157,47 @@ TEST(MakeVideoLinks, MakesOneLinkAStreamAndGroupsPictureAndSound) {
   }
 }
 
+// Each link says what it holds, as far as the format, playlist or manifest
+// tells it.
+TEST(MakeVideoLinks, NotesWhatEachLinkHolds) {
+  struct Row {
+    const char* name;
+    const char* json;
+    std::vector<std::string> notes;
+  };
+  const Row rows[] = {
+      {"a file with picture, sound, height and size",
+       R"({"url": "http://h/v.mp4", "protocol": "https", "vcodec": "avc1", "acodec": "mp4a", "height": 1080,
+           "filesize": 13107200})",
+       {"画面和声音，1080p，12.5 MB"}},
+      {"a file of unknown content with an estimated size",
+       R"({"url": "http://h/v.mp4", "protocol": "https", "filesize_approx": 1048576.7})",
+       {"约 1.0 MB"}},
+      {"a file the extractor says nothing of", R"({"url": "http://h/v.mp4", "protocol": "https"})", {""}},
+      {"an HLS master's picture and its sound apart",
+       R"({"url": "http://h/master.m3u8", "protocol": "m3u8"})",
+       {"仅画面，720p", "仅声音"}},
+      {"a DASH track's height from the manifest",
+       R"({"url": "http://h/m.mpd", "manifest_url": "http://h/m.mpd", "protocol": "http_dash_segments",
+           "format_id": "dash-v720", "filesize": 2048})",
+       {"仅画面，720p，2 KB"}},
+      {"fragments carry no size",
+       R"({"url": "http://h/ism", "protocol": "ism", "vcodec": "avc1", "acodec": "none", "height": 240,
+           "filesize": 9999999, "fragments": [{"url": "http://h/f1"}, {"url": "http://h/f2"}]})",
+       {"仅画面，240p", "仅画面，240p"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TablePlaylists site = Site();
+    const VideoLinks links = MakeVideoLinks(ReadExtractorJson(row.json).items, StreamQuality::kBest, "4", site,
+                                            [] { return 5; });
+    ASSERT_TRUE(links.ok) << links.reason;
+    std::vector<std::string> notes;
+    for (const AnswerLink& link : links.links) notes.push_back(link.note);
+    EXPECT_EQ(notes, row.notes);
+  }
+}
+
 TEST(MakeVideoLinks, SaysWhyAVideoCannotBeListed) {
   struct Row {
     const char* name;

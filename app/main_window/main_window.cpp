@@ -113,11 +113,14 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
   resultsList_ = new QTreeWidget(this);
   resultsList_->setObjectName(QStringLiteral("超级列表框1"));
   resultsList_->setGeometry(192, 56, 637, 144);
-  resultsList_->setColumnCount(3);
-  resultsList_->setHeaderLabels({QStringLiteral("ID"), QStringLiteral("文件名"), QStringLiteral("下载地址")});
+  // What each row holds comes after the three columns of the address.
+  resultsList_->setColumnCount(4);
+  resultsList_->setHeaderLabels(
+      {QStringLiteral("ID"), QStringLiteral("文件名"), QStringLiteral("下载地址"), QStringLiteral("内容")});
   resultsList_->setColumnWidth(0, 30);
   resultsList_->setColumnWidth(1, 100);
   resultsList_->setColumnWidth(2, 500);
+  resultsList_->setColumnWidth(3, 200);
   resultsList_->setRootIsDecorated(false);
   resultsList_->setItemsExpandable(false);
   resultsList_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -243,6 +246,11 @@ void MainWindow::ShowRows(const PageRows& page) {
     item->setText(0, FromGbk(row.id));
     item->setText(1, FromGbk(row.title));
     item->setText(2, FromGbk(row.address));
+    if (!row.note.empty()) {
+      const QString note = FromGbk(row.note);
+      item->setText(3, note);
+      for (int column = 0; column < 4; ++column) item->setToolTip(column, note);
+    }
     State().newRowIndex = resultsList_->indexOfTopLevelItem(item);
   }
 }

@@ -15,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "analysis/fake_service.h"
+#include "analysis/link_note.h"
 #include "analysis/test_answer_page.h"
 #include "app/shell/qt_text.h"
 #include "app/shell/qt_ui_services.h"
@@ -69,10 +70,11 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
 
   QTreeWidget* list = window.resultsList();
   EXPECT_EQ(list->topLevelItemCount(), 0);
-  ASSERT_EQ(list->columnCount(), 3);
-  const QStringList headings = {QStringLiteral("ID"), QStringLiteral("文件名"), QStringLiteral("下载地址")};
-  const int widths[] = {30, 100, 500};
-  for (int column = 0; column < 3; ++column) {
+  ASSERT_EQ(list->columnCount(), 4);
+  const QStringList headings = {QStringLiteral("ID"), QStringLiteral("文件名"), QStringLiteral("下载地址"),
+                                QStringLiteral("内容")};
+  const int widths[] = {30, 100, 500, 200};
+  for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(list->headerItem()->text(column), headings[column]);
     EXPECT_EQ(list->columnWidth(column), widths[column]);
   }
@@ -139,6 +141,28 @@ TEST_F(MainWindowTest, AnalysisFillsTheListAndCaption) {
   window.analyzeButton()->click();
   ASSERT_EQ(window.RowCount(), 1);
   EXPECT_EQ(window.CellText(0, 2), "http://b/1");
+}
+
+// What a row holds shows in the fourth column and over the whole row; a row
+// the service says nothing of shows nothing there.
+TEST_F(MainWindowTest, ShowsWhatEachRowHolds) {
+  FakeService service;
+  std::string page = PlainAnswerPage("t", {"http://a/v.mp4", "http://a/plain.mp4"});
+  const std::string firstEnd = "http://a/v.mp4" + std::string(kAnswerLinkEnd);
+  page.insert(page.find(firstEnd) + firstEnd.size(), NoteAttribute(Gbk("仅画面，1080p，12.5 MB")));
+  service.SetPage(page);
+  MainWindow window(service.queryPrefix());
+  window.show();
+  window.addressBox()->setText(QStringLiteral("http://v/1"));
+  window.analyzeButton()->click();
+  ASSERT_EQ(window.RowCount(), 2);
+  QTreeWidgetItem* noted = window.resultsList()->topLevelItem(0);
+  EXPECT_EQ(noted->text(3), QStringLiteral("仅画面，1080p，12.5 MB"));
+  for (int column = 0; column < 4; ++column) EXPECT_EQ(noted->toolTip(column), noted->text(3));
+  EXPECT_EQ(window.CellText(0, 2), "http://a/v.mp4");
+  QTreeWidgetItem* plain = window.resultsList()->topLevelItem(1);
+  EXPECT_TRUE(plain->text(3).isEmpty());
+  EXPECT_TRUE(plain->toolTip(0).isEmpty());
 }
 
 TEST_F(MainWindowTest, LeavesOutLinksOfOtherSchemesAndSaysSo) {

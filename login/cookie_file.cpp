@@ -1,0 +1,87 @@
+#include "login/cookie_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "service/service_launcher.h"
+
+namespace {
+
+constexpr std::string_view kPrefix = "login-";
+constexpr std::string_view kSuffix = ".txt";
+
+// The process id a cookie file's name holds; 0 when the name is not one.
+pid_t OwnerOf(std::string_view name) {
+  if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return 0;
+  name.remove_prefix(kPrefix.size());
+  pid_t pid = 0;
+  std::size_t digits = 0;
+  for (; digits < name.size() && name[digits] >= '0' && name[digits] <= '9' && digits < 9; ++digits) {
+    pid = pid * 10 + (name[digits] - '0');
+  }
+  return digits > 0 && digits < name.size() && name[digits] == '-' ? pid : 0;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CookieFile> CookieFile::Write(const std::string& folder, std::string_view text, std::string* error) {
+  auto fail = [error](std::string reason) {
+    if (error != nullptr) *error = std::move(reason);
+    return nullptr;
+  };
+  const std::string problem = MakePrivateFolder(folder);
+  if (!problem.empty()) return fail(problem);
+  std::string path = folder + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX" + std::string(kSuffix);
+  // mkstemps makes the file exclusively, readable and writable by its owner alone.
+  const int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
+  if (fd < 0) return fail("cannot make a file in " + folder + ": " + std::strerror(errno));
+  const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text);
+  const int savedErrno = errno;
+  if (::close(fd) != 0 || !written) {
+    ::unlink(path.c_str());
+    return fail("cannot write " + path + ": " + std::strerror(savedErrno));
+  }
+  return std::unique_ptr<CookieFile>(new CookieFile(std::move(path)));
+}
+
+CookieFile::~CookieFile() { ::unlink(path_.c_str()); }
+
+std::string CookieFileFolder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const char* temporary = std::getenv("TMPDIR");
+  return ServiceFolderFor(runtime != nullptr ? runtime : "",
+                          temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp", ::geteuid());
+}
+
+int RemoveLeftCookieFiles(const std::string& folder) {
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return 0;
+  int removed = 0;
+  while (const dirent* entry = ::readdir(directory)) {
+    const pid_t owner = OwnerOf(entry->d_name);
+    if (owner <= 0) continue;
+    // A process that still runs (or one of another user's, which cannot be
+    // asked) keeps its file.
+    if (::kill(owner, 0) == 0 || errno == EPERM) continue;
+    if (::unlinkat(::dirfd(directory), entry->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(directory);
+  return removed;
+}

@@ -7,6 +7,8 @@ Prints "SERVICE_PORT FILE_PORT" on its first line. The service answers every
 FILE/flaky.mp4, and writes "asked ADDRESS" to FOLDER/service.log for the
 page address it was asked about. The file server serves FOLDER/good.mp4 and
 FOLDER/flaky.mp4 with Range and writes "get PATH RANGE" to FOLDER/files.log.
+An analysis POSTed with a login or proxy in its body is answered the same,
+after a line "carried KEY VALUE" in FOLDER/service.log for each of them.
 Until FOLDER/flaky.ok exists, flaky.mp4 breaks off its first answer half way
 and answers 404 after that. The listed links name the file server as
 FILE_HOST (default 127.0.0.1), a name a proxy may stand for."""
@@ -28,6 +30,15 @@ def log(name, line):
 
 
 class Service(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        # An analysis with a login or a proxy: they come in the body, each
+        # noted as "carried KEY VALUE" before the analysis is answered.
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length).decode("latin-1")
+        for key, value in urllib.parse.parse_qsl(body, keep_blank_values=True):
+            log("service.log", "carried %s %s" % (key, value))
+        self.do_GET()
+
     def do_GET(self):
         query = urllib.parse.urlsplit(self.path).query
         marker = query.find("kw=")

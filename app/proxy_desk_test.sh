@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display with "设置…": the dialog is filled
 # in as a person does it, a bad port is refused with a message, and the
-# proxy it keeps (with a login) carries the download queue and the browser
-# window to a file server whose name only the proxy knows (files.example),
-# through a loopback proxy that notes each request (counting_proxy.py).
+# proxy it keeps (with a login) goes with the analysis to the stand-in
+# service and carries the download queue and the browser window to a file
+# server whose name only the proxy knows (files.example), through a loopback
+# proxy that notes each request (counting_proxy.py).
 # Usage: proxy_desk_test.sh PATH_TO_POLVANE [SCREENSHOT_FOLDER]
 set -u
 program="$1"
@@ -96,6 +97,10 @@ xdotool mousemove --window "$main" 400 40 click 1
 xdotool type --delay 10 "http://v.example/proxied"
 xdotool key Return
 wait_until asked "http://v.example/proxied" || fail "Enter did not analyse"
+# The analysis carried the proxy, with its login, to the service, which hands
+# it to the extractor.
+grep -qxF "carried proxy http://ann:s3cret@127.0.0.1:$proxy_port" "$workdir/service.log" ||
+  fail "the analysis did not carry the proxy: $(cat "$workdir/service.log")"
 wait_until xdotool search --name "^Desk clip$" >/dev/null || fail "the rows did not arrive"
 
 # "全部下载": the folder dialog offers the folder of "设置…".

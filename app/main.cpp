@@ -1,8 +1,8 @@
 // Polvane's windowed program: start-up, the main window, and the end.
 #include <unistd.h>
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """For the window tests of the real program: a stand-in parsing service and a
-file server, both on 127.0.0.1. Usage: desk_test_servers.py FOLDER
+file server, both on 127.0.0.1. Usage: desk_test_servers.py FOLDER [FILE_HOST]
 
 Prints "SERVICE_PORT FILE_PORT" on its first line. The service answers every
 /parse.php with a page titled "Desk clip" that lists FILE/good.mp4 and
 FILE/flaky.mp4, and writes "asked ADDRESS" to FOLDER/service.log for the
 page address it was asked about. The file server serves FOLDER/good.mp4 and
 FOLDER/flaky.mp4 with Range and writes "get PATH RANGE" to FOLDER/files.log.
+An analysis POSTed with a login or proxy in its body is answered the same,
+after a line "carried KEY VALUE" in FOLDER/service.log for each of them.
 Until FOLDER/flaky.ok exists, flaky.mp4 breaks off its first answer half way
-and answers 404 after that."""
+and answers 404 after that. The listed links name the file server as
+FILE_HOST (default 127.0.0.1), a name a proxy may stand for."""
 import http.server
 import os
 import socketserver
@@ -17,6 +20,7 @@ import threading
 import urllib.parse
 
 folder = sys.argv[1]
+file_host = sys.argv[2] if len(sys.argv) > 2 else "127.0.0.1"
 lock = threading.Lock()
 
 
@@ -26,12 +30,21 @@ def log(name, line):
 
 
 class Service(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        # An analysis with a login or a proxy: they come in the body, each
+        # noted as "carried KEY VALUE" before the analysis is answered.
+        length = int(self.headers.get("Content-Length", "0"))
+        body = self.rfile.read(length).decode("latin-1")
+        for key, value in urllib.parse.parse_qsl(body, keep_blank_values=True):
+            log("service.log", "carried %s %s" % (key, value))
+        self.do_GET()
+
     def do_GET(self):
         query = urllib.parse.urlsplit(self.path).query
         marker = query.find("kw=")
         address = urllib.parse.unquote_to_bytes(query[marker + 3:]).decode("gbk", "replace") if marker >= 0 else ""
         log("service.log", "asked " + address)
-        files = "http://127.0.0.1:%d" % file_port
+        files = "http://%s:%d" % (file_host, file_port)
         page = ("<html><body>\n<script>document.title = \"Desk clip- FLVCD硕鼠官网|FLV下载\";</script>\n"
                 "<a href=\"%s/good.mp4\" target=\"_blank\">下载</a>\n"
                 "<a href=\"%s/flaky.mp4\" target=\"_blank\">下载</a>\n</body></html>\n" % (files, files))

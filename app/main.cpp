@@ -1,8 +1,8 @@
 // Polvane's windowed program: start-up, the main window, and the end.
 #include <unistd.h>
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
   // The proxy of "设置…" before the browser's engine first connects.
   const ProgramChoices choices = ReadProgramChoices(ProgramSettings());
   ApplyBrowserProxy(choices.proxy);
+  SetUpdateProxy(choices);
   int exitCode = 0;
   {
     MergeCommand mergeCommand;
@@ -128,6 +129,7 @@ int main(int argc, char** argv) {
       EditProgramSettings(&window, [&](const ProgramChoices& applied) {
         queueCommand.SetOptions(QueueOptionsOf(applied));
         ApplyBrowserProxy(applied.proxy);
+        SetUpdateProxy(applied);
         window.SetQuality(applied.quality);
         window.addressSources()->watchAction()->setChecked(applied.watchClipboard);
       });

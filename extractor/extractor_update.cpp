@@ -37,7 +37,7 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
   }
 
   tell(UpdateStage::kChecking);
-  const BodyFetch sums = FetchBody(base + kReleaseSumsName, settings.sumsLimits, {}, stop);
+  const BodyFetch sums = FetchBody(base + kReleaseSumsName, settings.sumsLimits, {}, stop, settings.proxy);
   if (sums.status == BodyFetch::Status::kStopped) return Result(UpdateStatus::kStopped, store, "stopped");
   if (sums.status != BodyFetch::Status::kOk) {
     return Result(UpdateStatus::kNoSums, store, base + kReleaseSumsName + ": " + sums.why);
@@ -55,7 +55,7 @@ UpdateResult UpdateOwnExtractor(ExtractorStore& store, const UpdateSettings& set
   const BodyFetch release = FetchBody(
       address, settings.releaseLimits,
       [&tell](std::int64_t received, std::int64_t expected) { tell(UpdateStage::kDownloading, received, expected); },
-      stop);
+      stop, settings.proxy);
   if (release.status == BodyFetch::Status::kStopped) return Result(UpdateStatus::kStopped, store, "stopped");
   if (release.status != BodyFetch::Status::kOk) {
     return Result(UpdateStatus::kDownloadFailed, store, address + ": " + release.why);

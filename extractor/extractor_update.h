@@ -23,6 +23,8 @@ struct UpdateSettings {
   BodyFetchLimits releaseLimits{std::int64_t{128} << 20, 30, 1800};
   int lockWaitSeconds = 600;  // for another process updating the same folder
   bool allowDowngrade = false;  // install a release older than the copy in use
+  // "SCHEME://[USER:PASSWORD@]HOST:PORT" that the downloads go through; empty: directly.
+  std::string proxy;
 };
 
 enum class UpdateStatus {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <thread>
 
+#include "fetch/test_http_server.h"
 #include "fetch/worker_threads.h"
 #include "extractor/extractor_probe.h"
 #include "extractor/test_release.h"
@@ -104,6 +105,20 @@ TEST_F(ExtractorUpdateTest, AFreshFolderGetsTheReleaseAndItRuns) {
   EXPECT_EQ(mirror_.ReleaseRequests(), 1);
   EXPECT_NE(std::find(stages.begin(), stages.end(), UpdateStage::kDownloading), stages.end());
   EXPECT_EQ(stages.back(), UpdateStage::kInstalling);
+}
+
+TEST_F(ExtractorUpdateTest, GoesThroughItsProxy) {
+  TestHttpServer proxy(ForwardRequest);
+  ASSERT_NE(proxy.port(), 0);
+  settings_.proxy = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ExtractorStore store(folder_);
+  const UpdateResult result = UpdateOwnExtractor(store, settings_);
+  ASSERT_EQ(result.status, UpdateStatus::kUpdated) << result.why;
+  std::vector<std::string> targets;
+  for (const TestHttpServer::Request& request : proxy.requests()) targets.push_back(request.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{mirror_.base() + "SHA2-256SUMS", mirror_.base() + "yt-dlp"}));
+  EXPECT_EQ(mirror_.SumsRequests(), 1);
+  EXPECT_EQ(mirror_.ReleaseRequests(), 1);
 }
 
 TEST_F(ExtractorUpdateTest, ACurrentCopyDownloadsNothing) {

@@ -38,6 +38,7 @@ RuntimeUpdateSettings RuntimeSettingsFor(const UpdateSettings& update) {
   RuntimeUpdateSettings settings;
   if (update.source != kDefaultUpdateSource) settings.source = update.source;
   settings.lockWaitSeconds = update.lockWaitSeconds;
+  settings.proxy = update.proxy;
   return settings;
 }
 
@@ -79,7 +80,7 @@ UpdateResult UpdateOwnRuntime(RuntimeStore& store, const RuntimeUpdateSettings& 
 
   tell(UpdateStage::kChecking);
   const std::string sumAddress = base + settings.archiveName + kRuntimeSumSuffix;
-  const BodyFetch sum = FetchBody(sumAddress, settings.sumLimits, {}, stop);
+  const BodyFetch sum = FetchBody(sumAddress, settings.sumLimits, {}, stop, settings.proxy);
   if (sum.status == BodyFetch::Status::kStopped) return Result(UpdateStatus::kStopped, store, "stopped");
   if (sum.status != BodyFetch::Status::kOk) return Result(UpdateStatus::kNoSums, store, sumAddress + ": " + sum.why);
   const std::string wanted = ArchiveSum(sum.body, settings.archiveName);
@@ -94,7 +95,7 @@ UpdateResult UpdateOwnRuntime(RuntimeStore& store, const RuntimeUpdateSettings& 
   const BodyFetch archive = FetchBody(
       address, settings.archiveLimits,
       [&tell](std::int64_t received, std::int64_t expected) { tell(UpdateStage::kDownloading, received, expected); },
-      stop);
+      stop, settings.proxy);
   if (archive.status == BodyFetch::Status::kStopped) return Result(UpdateStatus::kStopped, store, "stopped");
   if (archive.status != BodyFetch::Status::kOk) {
     return Result(UpdateStatus::kDownloadFailed, store, address + ": " + archive.why);

@@ -27,6 +27,7 @@ struct RuntimeUpdateSettings {
   BodyFetchLimits sumLimits{std::int64_t{64} << 10, 30, 120};
   BodyFetchLimits archiveLimits{std::int64_t{256} << 20, 30, 1800};
   int lockWaitSeconds = 600;  // for another process updating the same folder
+  std::string proxy;          // as UpdateSettings::proxy
 };
 
 // The runtime's settings that go with the extractor's: a mirror named for

@@ -46,7 +46,7 @@ struct Waiter {
 }  // namespace
 
 BodyFetch FetchBody(const std::string& address, const BodyFetchLimits& limits, const BodyProgress& progress,
-                    const std::atomic<bool>* stop) {
+                    const std::atomic<bool>* stop, const std::string& proxy) {
   if (!address.starts_with("http://") && !address.starts_with("https://")) {
     return Failed(BodyFetch::Status::kNoAnswer, "not an http or https address: " + address);
   }
@@ -56,6 +56,7 @@ BodyFetch FetchBody(const std::string& address, const BodyFetchLimits& limits, c
     waiter->finished.notify_all();
   });
   job->bodyLimit = limits.bodyLimit;
+  job->proxy = proxy;
   FetchRecord record(kFetchSlots);
   record[kAddressSlot] = TextToBytes(address);
   record[kMethodSlot] = TextToBytes("GET");

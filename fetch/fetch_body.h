@@ -40,7 +40,10 @@ using BodyProgress = std::function<void(std::int64_t received, std::int64_t expe
 
 // Fetches `address` (an http:// or https:// address, as written) and waits
 // for the whole body, calling `progress` (may be empty) on this thread about
-// ten times a second. Gives up when `stop` (may be null) becomes true. Never
-// throws; everything but kOk leaves `body` empty.
+// ten times a second. Gives up when `stop` (may be null) becomes true. When
+// `proxy` ("SCHEME://[USER:PASSWORD@]HOST:PORT") is given, the request goes
+// through it; otherwise directly. Never throws; everything but kOk leaves
+// `body` empty.
 BodyFetch FetchBody(const std::string& address, const BodyFetchLimits& limits = {},
-                    const BodyProgress& progress = {}, const std::atomic<bool>* stop = nullptr);
+                    const BodyProgress& progress = {}, const std::atomic<bool>* stop = nullptr,
+                    const std::string& proxy = {});

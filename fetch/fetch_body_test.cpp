@@ -72,6 +72,36 @@ TEST_F(FetchBodyTest, GivesTheWholeBodyOnlyWhenItIsWhole) {
   }
 }
 
+TEST_F(FetchBodyTest, GoesThroughTheProxyItIsGiven) {
+  TestHttpServer proxy(ForwardRequest);
+  ASSERT_NE(proxy.port(), 0);
+  const std::string port = std::to_string(proxy.port());
+  const struct {
+    const char* name;
+    std::string proxy;
+    std::size_t proxied;     // requests the proxy saw afterwards
+    const char* login;       // the Proxy-Authorization line it saw; empty: none
+  } cases[] = {
+      {"direct", "", 0, ""},
+      {"a proxy", "http://127.0.0.1:" + port, 1, ""},
+      {"a proxy with a login", "http://ann:s3cret@127.0.0.1:" + port, 2, "Proxy-Authorization: Basic YW5uOnMzY3JldA=="},
+  };
+  for (const auto& each : cases) {
+    SCOPED_TRACE(each.name);
+    const BodyFetch fetched = FetchBody(server.base() + "/file", {}, {}, nullptr, each.proxy);
+    EXPECT_EQ(fetched.status, Status::kOk) << fetched.why;
+    EXPECT_EQ(fetched.body.size(), kSize);
+    const std::vector<Request> seen = proxy.requests();
+    ASSERT_EQ(seen.size(), each.proxied);
+    if (seen.empty() || each.proxy.empty()) continue;
+    EXPECT_EQ(seen.back().target, server.base() + "/file");
+    EXPECT_EQ(seen.back().raw.find("Proxy-Authorization") != std::string::npos, *each.login != '\0');
+    if (*each.login != '\0') {
+      EXPECT_NE(seen.back().raw.find(each.login), std::string::npos);
+    }
+  }
+}
+
 TEST_F(FetchBodyTest, ReportsProgressUpToTheWhole) {
   std::vector<std::pair<std::int64_t, std::int64_t>> reports;
   const BodyFetch fetched = FetchBody(server.base() + "/slow-file", {},

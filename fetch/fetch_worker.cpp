@@ -220,7 +220,7 @@ bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_
   const std::string certificates = client.CertificateFile();
   if (!certificates.empty()) set(CURLOPT_CAINFO, certificates.c_str());
   // An empty proxy is a direct connection, whatever the environment says.
-  set(CURLOPT_PROXY, plan.proxy.c_str());
+  set(CURLOPT_PROXY, job.proxy.empty() ? plan.proxy.c_str() : job.proxy.c_str());
   set(CURLOPT_NOPROXY, "");
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_PATH_AS_IS, 1L);

@@ -34,6 +34,10 @@ class FetchJob {
   // one it refuses is never opened; the request then fails naming the
   // address, as one that got no response.
   ConnectCheck mayConnect;
+  // Set by the caller before the worker starts: when not empty,
+  // "SCHEME://[USER:PASSWORD@]HOST:PORT" of a proxy that the request goes
+  // through, TLS included, in place of the record's.
+  std::string proxy;
   // Written by the worker before Finish(), read by the caller after it: why
   // the request failed or its body is cut short, in English; empty otherwise.
   std::string failure;

@@ -110,19 +110,6 @@ std::string ProxyAddressText(const ProxySetting& setting, bool withLogin) {
   return text;
 }
 
-std::string ProxyAddressForLog(const ProxySetting& setting) {
-  if (setting.mode != ProxyMode::kAddress) return {};
-  if (setting.user.empty()) return ProxyAddressText(setting, false);
-  std::string text = setting.scheme;
-  text += "://";
-  text += PercentEncode(setting.user, KeepInLogin);
-  text += ":***@";
-  text += setting.host;
-  text += ':';
-  text += std::to_string(setting.port);
-  return text;
-}
-
 const char* ProxyProblemText(ProxyProblem problem) {
   switch (problem) {
     case ProxyProblem::kNone: return "";

@@ -51,9 +51,6 @@ ProxyProblem CheckProxySetting(const ProxySetting& setting);
 // with the login is for the extractor's --proxy and never for a log.
 std::string ProxyAddressText(const ProxySetting& setting, bool withLogin);
 
-// The same address with the login written as "USER:***@", for messages.
-std::string ProxyAddressForLog(const ProxySetting& setting);
-
 // What the problem is, in English (for polvane-links).
 const char* ProxyProblemText(ProxyProblem problem);
 

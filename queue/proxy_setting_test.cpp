@@ -95,7 +95,6 @@ TEST(ProxySetting, WritesItsAddressForEachUse) {
   const ProxySetting address{ProxyMode::kAddress, "http", "h", 8080, "a@b", "p:w d"};
   EXPECT_EQ(ProxyAddressText(address, true), "http://a%40b:p%3Aw%20d@h:8080");
   EXPECT_EQ(ProxyAddressText(address, false), "http://h:8080");
-  EXPECT_EQ(ProxyAddressForLog(address), "http://a%40b:***@h:8080");
   // What is written with the login reads back as the same setting.
   EXPECT_EQ(ParseProxyAddress(ProxyAddressText(address, true)), address);
   EXPECT_EQ(ProxyAddressText(ProxySetting{}, true), "");

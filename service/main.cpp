@@ -21,7 +21,8 @@
 namespace {
 
 // The update settings of the command line, else of POLVANE_UPDATE_SOURCE,
-// else the defaults.
+// else the defaults; the proxy of POLVANE_UPDATE_PROXY (the windowed program
+// sets it from its settings; never named in a message, as it may hold a login).
 UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
   UpdateSettings update;
   const char* source = std::getenv("POLVANE_UPDATE_SOURCE");
@@ -33,6 +34,17 @@ UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
       update.source = given;
     } else {
       std::fprintf(stderr, "polvane-service: POLVANE_UPDATE_SOURCE is not an http or https address; ignored\n");
+    }
+  }
+  const char* proxy = std::getenv("POLVANE_UPDATE_PROXY");
+  if (proxy != nullptr && *proxy != '\0') {
+    const std::string given(proxy);
+    bool known = false;
+    for (const char* scheme : {"http://", "https://", "socks5://", "socks5h://"}) known = known || given.rfind(scheme, 0) == 0;
+    if (known) {
+      update.proxy = given;
+    } else {
+      std::fprintf(stderr, "polvane-service: POLVANE_UPDATE_PROXY is not an http, https or socks5 proxy; ignored\n");
     }
   }
   return update;

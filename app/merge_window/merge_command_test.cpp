@@ -64,7 +64,9 @@ TEST(MergeCommand, IsTheMainWindowsMergeItem) {
   main.SetMergeCommand([&command] { command.Open(); });
   main.show();
   const QList<QAction*> items = main.listMenu()->actions();
-  ASSERT_EQ(items.size(), 11);  // the three commands, the downloads and exports, the extractor update, the clipboard watch
+  // The three commands, the downloads and exports, the extractor update, the
+  // clipboard watch and "设置…".
+  ASSERT_EQ(items.size(), 12);
   ASSERT_EQ(items[2]->text(), QStringLiteral("合并视频"));
   items[2]->trigger();
   ASSERT_NE(command.window(), nullptr);

@@ -1,6 +1,9 @@
 #include "app/settings/program_choices.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/shell/program_settings.h"
 
@@ -140,3 +143,23 @@ QueueOptions QueueOptionsOf(const ProgramChoices& choices, QueueOptions base) {
 }
 
 std::string AnalysisProxyOf(const ProgramChoices& choices) { return ProxyAddressText(choices.proxy, true); }
+
+std::string UpdateProxyOf(const ProgramChoices& choices, const char* (*environment)(const char* name)) {
+  if (choices.proxy.mode != ProxyMode::kSystem) return ProxyAddressText(choices.proxy, true);
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    const char* value = environment(name);
+    if (value == nullptr || *value == '\0') continue;
+    const std::string proxy(value);
+    return proxy.find("://") == std::string::npos ? "http://" + proxy : proxy;
+  }
+  return std::string();
+}
+
+void SetUpdateProxy(const ProgramChoices& choices) {
+  const std::string proxy = UpdateProxyOf(choices, [](const char* name) -> const char* { return std::getenv(name); });
+  if (proxy.empty()) {
+    ::unsetenv("POLVANE_UPDATE_PROXY");
+  } else {
+    ::setenv("POLVANE_UPDATE_PROXY", proxy.c_str(), 1);
+  }
+}

@@ -68,5 +68,17 @@ QueueOptions QueueOptionsOf(const ProgramChoices& choices, QueueOptions base = {
 // system's, the extractor reads the environment itself.
 std::string AnalysisProxyOf(const ProgramChoices& choices);
 
+// The proxy of the extractor's updates, for polvane-service's
+// POLVANE_UPDATE_PROXY: the chosen address (login included); with the
+// system's, what curl would take for an https address from `environment`
+// (https_proxy, HTTPS_PROXY, all_proxy, ALL_PROXY, the first set; "http://"
+// added when it names no scheme); empty for none.
+std::string UpdateProxyOf(const ProgramChoices& choices, const char* (*environment)(const char* name));
+
+// Puts UpdateProxyOf (with the process's environment) into this process's
+// POLVANE_UPDATE_PROXY, or removes it, so that the service the program
+// starts and "更新解析器" update through the proxy.
+void SetUpdateProxy(const ProgramChoices& choices);
+
 // The words kept for each proxy mode: "none", "system", "address".
 const char* ProxyModeWord(ProxyMode mode);

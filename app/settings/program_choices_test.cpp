@@ -184,4 +184,39 @@ TEST(ProgramChoices, BecomeWhatTheQueueAndTheAnalysisTake) {
   }
 }
 
+TEST(ProgramChoices, GiveTheUpdatesTheirProxy) {
+  struct Row {
+    const char* name;
+    ProxySetting proxy;
+    std::vector<std::pair<const char*, const char*>> environment;
+    const char* updateProxy;
+  };
+  ProxySetting none;
+  none.mode = ProxyMode::kNone;
+  const std::vector<Row> rows = {
+      {"none, whatever the environment says", none, {{"https_proxy", "http://e:1"}}, ""},
+      {"an address with its login", {ProxyMode::kAddress, "socks5", "h", 1080, "u", "p"}, {}, "socks5://u:p@h:1080"},
+      {"the system's, with nothing set", ProxySetting{}, {}, ""},
+      {"the system's https_proxy", ProxySetting{}, {{"https_proxy", "http://e:1"}, {"all_proxy", "http://a:2"}},
+       "http://e:1"},
+      {"the system's HTTPS_PROXY without a scheme", ProxySetting{}, {{"HTTPS_PROXY", "e:3"}}, "http://e:3"},
+      {"the system's all_proxy", ProxySetting{}, {{"http_proxy", "http://x:9"}, {"all_proxy", "socks5://a:2"}},
+       "socks5://a:2"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    static const std::vector<std::pair<const char*, const char*>>* variables = nullptr;
+    variables = &row.environment;
+    const auto lookup = [](const char* name) -> const char* {
+      for (const auto& [key, value] : *variables) {
+        if (std::string_view(key) == name) return value;
+      }
+      return nullptr;
+    };
+    ProgramChoices choices;
+    choices.proxy = row.proxy;
+    EXPECT_EQ(UpdateProxyOf(choices, lookup), row.updateProxy);
+  }
+}
+
 }  // namespace

@@ -133,6 +133,11 @@ SettingsDialog::SettingsDialog(const ProgramChoices& choices, QWidget* parent) :
   problemLabel_->setWordWrap(true);
   problemLabel_->hide();
 
+  // A message about a field goes once the user types again.
+  for (QLineEdit* box : {folderBox_, proxyHostBox_, proxyPortBox_, proxyUserBox_, proxyPasswordBox_}) {
+    connect(box, &QLineEdit::textEdited, problemLabel_, &QWidget::hide);
+  }
+
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("下载文件夹"), folderRow);
   form->addRow(QStringLiteral("每个服务器的连接数"), connectionsBox_);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <functional>
 #include <vector>
 
@@ -110,6 +111,9 @@ TEST(SettingsDialog, StaysOpenAndSaysWhatIsWrong) {
     EXPECT_EQ(dialog.problemLabel()->isVisibleTo(&dialog), !accepted);
     if (!accepted) {
       EXPECT_EQ(dialog.problemLabel()->text(), QString::fromUtf8(row.problem));
+      // Typing again takes the message away.
+      QTest::keyClicks(dialog.folderBox(), QStringLiteral("x"));
+      EXPECT_FALSE(dialog.problemLabel()->isVisibleTo(&dialog));
     }
   }
 }

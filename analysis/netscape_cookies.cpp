@@ -68,3 +68,4 @@ std::optional<std::vector<NetscapeCookie>> ReadNetscapeCookies(std::string_view 
   }
   return cookies;
 }
+

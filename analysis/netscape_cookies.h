@@ -23,3 +23,4 @@ struct NetscapeCookie {
 // the line), when a line that is neither blank nor a comment does not have the
 // seven fields, names no domain or no cookie, or the text holds a zero byte.
 std::optional<std::vector<NetscapeCookie>> ReadNetscapeCookies(std::string_view text, std::string& problem);
+

@@ -37,7 +37,7 @@ TEST(NetscapeCookies, SaysWhichLineIsNotOne) {
       {"no domain", "\tFALSE\t/\tFALSE\t0\tn\tv\n", "line 1 names no domain"},
       {"no name", "h\tFALSE\t/\tFALSE\t0\t\tv\n", "line 1 names no domain or no cookie"},
       {"a word for a time", "h\tFALSE\t/\tFALSE\tsoon\tn\tv\n", "line 1 gives no number"},
-      {"a zero byte", std::string("h\tFALSE\t/\tFALSE\t0\tn\tv\0", 25), "zero byte"},
+      {"a zero byte", std::string("h\tFALSE\t/\tFALSE\t0\tn\tv") + std::string(1, '\0'), "zero byte"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

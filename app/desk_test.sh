@@ -156,8 +156,9 @@ wait_until noticed "下载完成" "完成 2 个，失败 0 个，取消 0 个\\n
 sleep 0.5
 shot queue-retried
 
-# "监视剪贴板" (the entry before the last, "设置…") on; a copied address is analysed once.
-list_menu Up Up Return
+# "监视剪贴板" (fifth from the end, before the login entries and "设置…") on;
+# a copied address is analysed once.
+list_menu Up Up Up Up Up Return
 copy_elsewhere "http://v.example/copied"
 wait_until asked "http://v.example/copied" || fail "the clipboard watch did not analyse a copied address"
 xdotool mousemove --window "$main" 400 40 click 1

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "analysis/service_address.h"
+#include "app/download/browser_login.h"
 #include "app/download/download_command.h"
 #include "app/extractor_update/extractor_update_command.h"
 #include "app/main_window/address_sources.h"
@@ -25,6 +26,7 @@
 #include "app/shell/qt_translations.h"
 #include "app/shell/qt_ui_services.h"
 #include "fetch/fetch_route.h"
+#include "login/cookie_file.h"
 #include "platform/system.h"
 #include "service/service_launcher.h"
 
@@ -100,6 +102,19 @@ int main(int argc, char** argv) {
     DownloadCommand downloadCommand([&window] { return window.SelectedAddress(); });
     downloadCommand.SetSelectedHeaders([&window] { return window.SelectedHeaders(); });
     window.SetDownloadCommand([&downloadCommand] { downloadCommand.Open(); });
+    // The browser keeps its logins for the analyses; the cookie files that
+    // a run ended abruptly left behind go now.
+    const QString browserFolder = BrowserProfileFolder();
+    downloadCommand.SetProfileFolder(browserFolder);
+    RemoveLeftCookieFiles(CookieFileFolder());
+    window.SetSignInCommand([&downloadCommand](const Text& address) {
+      if (DownloadSession* session = downloadCommand.Session()) session->OpenSignInWindow(address);
+    });
+    window.SetClearLoginCommand([&downloadCommand, &browserFolder](const std::string& site) {
+      ClearBrowserLogin(downloadCommand, browserFolder, site);
+    });
+    window.SetCookieReader(
+        [&downloadCommand, &browserFolder] { return ReadBrowserCookies(downloadCommand, browserFolder); });
     QueueCommand queueCommand({}, QueueOptionsOf(choices));
     queueCommand.SetNotifier([](const QueueNotice& notice) { ShowDesktopNotice(notice); });
     window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queueCommand.Open(&window, rows); });

@@ -133,9 +133,9 @@ wait_until proxied "^GET http://files.example:$file_port/good.mp4 auth=yes agent
   fail "the browser window did not go through the proxy: $(cat "$workdir/proxy.log")"
 shot browser-through-proxy
 
-# "更新解析器", before "监视剪贴板" and "设置…": the update asks its mirror
+# "更新解析器", before "监视剪贴板", the login items and "设置…": the update asks its mirror
 # through the proxy, with the login (the stand-in mirror has no release).
-list_menu Up Up Up Return
+list_menu Up Up Up Up Up Up Return
 wait_until proxied "^GET http://mirror.example:$file_port/SHA2-256SUMS auth=yes" ||
   fail "the extractor's update did not go through the proxy: $(cat "$workdir/proxy.log")"
 wait_for_window "更新解析器" && xdotool windowactivate --sync "$window" 2>/dev/null && xdotool key Escape

@@ -45,11 +45,11 @@ service_pid=$(pgrep -P "$program_pid" -x polvane-service)
 [ -n "$service_pid" ] || fail "the program did not start polvane-service"
 xdotool windowactivate --sync "$main_window" 2>/dev/null
 sleep 0.5
-# The list's right-click menu; "更新解析器" comes before its last items,
-# "监视剪贴板" and "设置…".
+# The list's right-click menu; "更新解析器" comes before "监视剪贴板", the
+# three login entries and "设置…", the last.
 xdotool mousemove --window "$main_window" 500 150 click 3
 sleep 0.5
-xdotool key Up Up Up Return
+xdotool key Up Up Up Up Up Up Return
 
 wait_for_window "更新解析器" || fail "no box titled 更新解析器 appeared; windows: $(wmctrl -l)"
 box="$window"

@@ -62,6 +62,11 @@ TEST(RequestPlan, MapsTheRecordOntoTheClient) {
       {"http://hosta/", "GET", "127.0.0.1:3128", "", kYes, true, false, "http://hosta:80/",
        "http://127.0.0.1:3128", true, true},
       {"https://hosta/", "GET", "127.0.0.1:3128", "", kYes, true, true, "https://hosta:443/", "", true, true},
+      // A whole proxy address serves every request, TLS included.
+      {"https://hosta/", "GET", "socks5h://127.0.0.1:1080", "", kYes, true, true, "https://hosta:443/",
+       "socks5h://127.0.0.1:1080", true, true},
+      {"http://hosta/", "GET", "http://u:p@127.0.0.1:3128", "", kYes, true, false, "http://hosta:80/",
+       "http://u:p@127.0.0.1:3128", true, true},
       // Only the exact methods are sent.
       {"http://hosta/", "get", "", "", kYes, false, false, "http://hosta:80/", "", true, true},
       {"http://hosta/", "", "", "", kYes, false, false, "http://hosta:80/", "", true, true},

@@ -48,7 +48,8 @@ std::unique_ptr<CookieFile> CookieFile::Write(const std::string& folder, std::st
   };
   const std::string problem = MakePrivateFolder(folder);
   if (!problem.empty()) return fail(problem);
-  std::string path = folder + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX" + std::string(kSuffix);
+  std::string path =
+      folder + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX" + std::string(kSuffix);
   // mkstemps makes the file exclusively, readable and writable by its owner alone.
   const int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
   if (fd < 0) return fail("cannot make a file in " + folder + ": " + std::strerror(errno));

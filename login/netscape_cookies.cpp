@@ -29,7 +29,9 @@ std::optional<std::string> NetscapeCookieText(const std::vector<BrowserCookie>& 
   for (const BrowserCookie& cookie : cookies) {
     const std::string problem = Problem(cookie);
     if (!problem.empty()) {
-      if (error != nullptr) *error = "the cookie " + cookie.name + " of " + cookie.domain + " cannot be written: " + problem;
+      if (error != nullptr) {
+        *error = "the cookie " + cookie.name + " of " + cookie.domain + " cannot be written: " + problem;
+      }
       return std::nullopt;
     }
     const bool shared = cookie.domain.front() == '.';

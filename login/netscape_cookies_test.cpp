@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "analysis/netscape_cookies.h"
+
 namespace {
 
 TEST(NetscapeCookieText, WritesEachKindOfCookieAsTheExtractorReadsIt) {
@@ -61,6 +63,32 @@ TEST(NetscapeCookieText, RefusesACookieThatWouldBreakItsLine) {
 
 TEST(NetscapeCookieText, NoCookiesIsTheHeaderAlone) {
   EXPECT_EQ(NetscapeCookieText({}), std::optional<std::string>("# Netscape HTTP Cookie File\n"));
+}
+
+TEST(NetscapeCookieText, IsReadBackAsWrittenByTheServicesReader) {
+  const std::vector<BrowserCookie> cookies = {
+      {".example.com", "/", true, true, 1767225600, "sid", "abc"},
+      {"www.example.com", "/members", false, false, 0, "host", "a b=c;"},
+      {"127.0.0.1", "/", false, true, 0, "session", ""},
+  };
+  const std::optional<std::string> text = NetscapeCookieText(cookies);
+  ASSERT_TRUE(text.has_value());
+  std::string problem;
+  const std::optional<std::vector<NetscapeCookie>> read = ReadNetscapeCookies(*text, problem);
+  ASSERT_TRUE(read.has_value()) << problem;
+  ASSERT_EQ(read->size(), cookies.size());
+  for (std::size_t i = 0; i < cookies.size(); ++i) {
+    SCOPED_TRACE(cookies[i].name);
+    const NetscapeCookie& back = (*read)[i];
+    const std::string bare = cookies[i].domain[0] == '.' ? cookies[i].domain.substr(1) : cookies[i].domain;
+    EXPECT_EQ(back.domain, bare);
+    EXPECT_EQ(back.subdomains, cookies[i].domain[0] == '.');
+    EXPECT_EQ(back.path, cookies[i].path);
+    EXPECT_EQ(back.secure, cookies[i].secure);
+    EXPECT_EQ(back.expires, cookies[i].expires);
+    EXPECT_EQ(back.name, cookies[i].name);
+    EXPECT_EQ(back.value, cookies[i].value);
+  }
 }
 
 }  // namespace

@@ -10,8 +10,9 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev fonts-noto-cjk qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev lld
-  # The public suffix list, for the sites a login belongs to.
-  libpsl-dev
+  # The public suffix list, for the sites a login belongs to, and reading
+  # the cookie store the browser engine keeps.
+  libpsl-dev libsqlite3-dev
   python3 curl xvfb xauth x11-utils openbox wmctrl
   aria2 time
   yt-dlp libcpp-httplib-dev nlohmann-json3-dev xdotool

@@ -53,7 +53,7 @@ bool HostAndPortFine(std::string_view authority) {
 
 }  // namespace
 
-std::optional<std::string> BrowserProblem(std::string_view browser) {
+std::optional<std::string> CookieBrowserProblem(std::string_view browser) {
   if (browser.empty()) return "没有给出浏览器";
   const std::size_t colon = browser.find(':');
   std::string_view name = browser.substr(0, colon);
@@ -81,7 +81,7 @@ std::optional<std::string> BrowserProblem(std::string_view browser) {
   return std::nullopt;
 }
 
-std::optional<std::string> ProxyProblem(std::string_view proxy) {
+std::optional<std::string> ProxyAddressProblem(std::string_view proxy) {
   if (proxy.size() > kProxyLimit) return "代理地址太长";
   if (HasControlByte(proxy) || proxy.find(' ') != std::string_view::npos) return "代理地址含有空白或控制字符";
   const std::size_t separator = proxy.find("://");

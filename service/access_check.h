@@ -18,13 +18,13 @@ inline constexpr const char* kCookieBrowsers[] = {"brave", "chrome", "chromium",
 // kwallet, kwallet5, kwallet6) and a profile (a name or a path) of at most 256
 // bytes without control bytes that does not start with "-". Otherwise why
 // not, in Chinese (UTF-8).
-std::optional<std::string> BrowserProblem(std::string_view browser);
+std::optional<std::string> CookieBrowserProblem(std::string_view browser);
 
 // Nothing when `proxy` is http://, https://, socks5:// or socks5h:// (scheme
 // in any case), an optional user:password@, a host and an optional port of
 // 1 to 65535, and nothing after but a "/"; at most 1024 bytes, no blank or
 // control byte. Otherwise why not, in Chinese (UTF-8).
-std::optional<std::string> ProxyProblem(std::string_view proxy);
+std::optional<std::string> ProxyAddressProblem(std::string_view proxy);
 
 // The SHA-256 (hex) of all `access` carries, for keys that must tell two
 // logins apart without keeping either; empty for an empty access.

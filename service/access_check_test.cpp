@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(BrowserProblem, TakesTheBrowsersTheExtractorKnows) {
+TEST(CookieBrowserProblem, TakesTheBrowsersTheExtractorKnows) {
   const struct {
     std::string browser;
     bool fine;
@@ -25,11 +25,11 @@ TEST(BrowserProblem, TakesTheBrowsersTheExtractorKnows) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.browser);
-    EXPECT_EQ(!BrowserProblem(row.browser).has_value(), row.fine);
+    EXPECT_EQ(!CookieBrowserProblem(row.browser).has_value(), row.fine);
   }
 }
 
-TEST(ProxyProblem, TakesHttpHttpsAndSocks5Proxies) {
+TEST(ProxyAddressProblem, TakesHttpHttpsAndSocks5Proxies) {
   const struct {
     std::string proxy;
     bool fine;
@@ -53,7 +53,7 @@ TEST(ProxyProblem, TakesHttpHttpsAndSocks5Proxies) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.proxy);
-    EXPECT_EQ(!ProxyProblem(row.proxy).has_value(), row.fine);
+    EXPECT_EQ(!ProxyAddressProblem(row.proxy).has_value(), row.fine);
   }
 }
 

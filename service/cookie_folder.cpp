@@ -37,7 +37,7 @@ bool Running(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
 }  // namespace
 
-CookieFile::~CookieFile() { ::unlink(path_.c_str()); }
+ExtractorCookieFile::~ExtractorCookieFile() { ::unlink(path_.c_str()); }
 
 int SweepCookieFolders(const std::string& base) {
   DIR* listing = ::opendir(base.c_str());
@@ -69,7 +69,7 @@ CookieFolder::~CookieFolder() {
   if (!path_.empty()) RemoveFolder(path_);
 }
 
-std::unique_ptr<CookieFile> CookieFolder::Write(std::string_view text, std::string& error) {
+std::unique_ptr<ExtractorCookieFile> CookieFolder::Write(std::string_view text, std::string& error) {
   if (!ready()) {
     error = error_;
     return nullptr;
@@ -80,7 +80,7 @@ std::unique_ptr<CookieFile> CookieFolder::Write(std::string_view text, std::stri
     error = "cannot make " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  auto file = std::make_unique<CookieFile>(path);
+  auto file = std::make_unique<ExtractorCookieFile>(path);
   std::size_t written = 0;
   while (written < text.size()) {
     const ssize_t wrote = ::write(fd, text.data() + written, text.size() - written);

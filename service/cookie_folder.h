@@ -12,12 +12,12 @@
 #include <string_view>
 
 // One cookie file; removed when the object goes.
-class CookieFile {
+class ExtractorCookieFile {
  public:
-  explicit CookieFile(std::string path) : path_(std::move(path)) {}
-  ~CookieFile();
-  CookieFile(const CookieFile&) = delete;
-  CookieFile& operator=(const CookieFile&) = delete;
+  explicit ExtractorCookieFile(std::string path) : path_(std::move(path)) {}
+  ~ExtractorCookieFile();
+  ExtractorCookieFile(const ExtractorCookieFile&) = delete;
+  ExtractorCookieFile& operator=(const ExtractorCookieFile&) = delete;
 
   const std::string& path() const { return path_; }
 
@@ -43,7 +43,7 @@ class CookieFolder {
 
   // Writes `text` to a new file (0600) in the own folder. Null, with `error`
   // set (English), when the folder is not ready or the file cannot be written.
-  std::unique_ptr<CookieFile> Write(std::string_view text, std::string& error);
+  std::unique_ptr<ExtractorCookieFile> Write(std::string_view text, std::string& error);
 
  private:
   std::string path_;

@@ -31,11 +31,11 @@ TEST(CookieFolder, WritesPrivateFilesAndRemovesThem) {
     EXPECT_EQ(ModeOf(base), 0700u);
     EXPECT_EQ(ModeOf(folder.path()), 0700u);
     std::string error;
-    std::unique_ptr<CookieFile> file = folder.Write("h\tFALSE\t/\tFALSE\t0\tn\tv\n", error);
+    std::unique_ptr<ExtractorCookieFile> file = folder.Write("h\tFALSE\t/\tFALSE\t0\tn\tv\n", error);
     ASSERT_TRUE(file) << error;
     EXPECT_EQ(ModeOf(file->path()), 0600u);
     EXPECT_EQ(Content(file->path()), "h\tFALSE\t/\tFALSE\t0\tn\tv\n");
-    std::unique_ptr<CookieFile> second = folder.Write("x", error);
+    std::unique_ptr<ExtractorCookieFile> second = folder.Write("x", error);
     ASSERT_TRUE(second) << error;
     EXPECT_NE(second->path(), file->path());
     const std::string path = file->path();
@@ -70,7 +70,7 @@ TEST(CookieFolder, TheNextServiceRemovesWhatAKilledOneLeft) {
   if (child == 0) {
     CookieFolder folder(base);
     std::string error;
-    std::unique_ptr<CookieFile> file = folder.Write("secret", error);
+    std::unique_ptr<ExtractorCookieFile> file = folder.Write("secret", error);
     ::_exit(file && folder.ready() ? 0 : 1);  // no destructor runs, as after a kill
   }
   int status = 0;

@@ -8,5 +8,6 @@ inline constexpr std::string_view kLoginNeededTitle = "需要登录：请先用�
 
 // True when the extractor's last error line says the page needs a login: it
 // speaks of logging or signing in, registered users, members only, or
-// "--cookies", or the site answered HTTP 401. Any case.
+// "--cookies", or the site answered HTTP 401. Any case; the addresses the
+// line names are not read.
 bool AsksForLogin(std::string_view errorLine);

@@ -52,10 +52,10 @@ namespace {
 std::optional<std::string> AccessProblem(const CarriedAccess& access, bool allowPrivateTargets,
                                          const HostResolver& resolve, std::vector<NetscapeCookie>& login) {
   if (!access.browser.empty()) {
-    if (std::optional<std::string> problem = BrowserProblem(access.browser)) return "登录信息来源无效：" + *problem;
+    if (std::optional<std::string> problem = CookieBrowserProblem(access.browser)) return "登录信息来源无效：" + *problem;
   }
   if (!access.proxy.empty()) {
-    if (std::optional<std::string> problem = ProxyProblem(access.proxy)) return "代理无效：" + *problem;
+    if (std::optional<std::string> problem = ProxyAddressProblem(access.proxy)) return "代理无效：" + *problem;
     if (!allowPrivateTargets) {
       const std::size_t separator = access.proxy.find("://");
       if (std::optional<std::string> reason = PrivateTargetReason("http" + access.proxy.substr(separator), resolve)) {
@@ -112,7 +112,7 @@ std::string ParseService::Answer(std::string_view target, const CarriedAccess& a
   extractionAccess.login = access.login();
   extractionAccess.cookies = std::move(login);
   // The cookie file lives as long as this extraction.
-  std::unique_ptr<CookieFile> cookieFile;
+  std::unique_ptr<ExtractorCookieFile> cookieFile;
   if (!access.cookies.empty()) {
     std::string error;
     cookieFile = settings_.cookies != nullptr ? settings_.cookies->Write(access.cookies, error) : nullptr;

@@ -108,4 +108,21 @@ TEST(FetchPlaylistSource, APublicPageCannotRedirectTheServiceIntoItsMachine) {
   EXPECT_TRUE(sites.admin.requests().empty()) << sites.admin.requests().size() << " requests reached it";
 }
 
+TEST(FetchPlaylistSource, AnAnalysisWithAProxyFetchesThroughIt) {
+  TestHttpServer site([](const Request&) { return Reply{HttpAnswer(200, "OK", "", kSitePlaylist)}; });
+  TestHttpServer proxy(ForwardRequest);
+  ASSERT_NE(site.port(), 0);
+  ASSERT_NE(proxy.port(), 0);
+  FetchPlaylistSource playlists;
+  const std::unique_ptr<PlaylistSource> proxied = playlists.ThroughProxy(proxy.base());
+  ASSERT_TRUE(proxied);
+  EXPECT_EQ(proxied->Fetch(site.base() + "/list.m3u8", {}, 10), kSitePlaylist);
+  ASSERT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(proxy.requests()[0].target, site.base() + "/list.m3u8");
+  // Without it, the same fetch goes straight to the site.
+  EXPECT_EQ(playlists.Fetch(site.base() + "/list.m3u8", {}, 10), kSitePlaylist);
+  EXPECT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(site.requests().size(), 2u);
+}
+
 }  // namespace

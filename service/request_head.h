@@ -1,6 +1,6 @@
 // The head of one HTTP request as the service reads it off a connection:
-// the request line and the header fields, nothing more (the service takes
-// no request bodies).
+// the request line and the header fields, nothing more (the one body the
+// service reads, a POST's access, follows it; see request_body.h).
 #pragma once
 
 #include <cstddef>
@@ -12,7 +12,7 @@
 #include "analysis/link_headers.h"
 
 struct RequestHead {
-  std::string method;   // "GET", as sent
+  std::string method;   // "GET" or "POST", as sent
   std::string target;   // "/parse.php?...", as sent
   std::string version;  // "HTTP/1.1" or "HTTP/1.0"
   // Every field in order: the name in lower case, the value without the

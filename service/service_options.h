@@ -15,6 +15,8 @@ inline constexpr const char* kServiceUsage =
     "       polvane-service --update-extractor [--allow-downgrade] [--update-source URL] | --version\n"
     "Answers GET /parse.php?flag=&format=&kw=ADDRESS with a page (GBK) that lists\n"
     "the direct links of the video at ADDRESS, found by the extractor (yt-dlp).\n"
+    "A POST of the same address may carry a login and a proxy in its body\n"
+    "(cookies=, browser=, proxy=); on TCP a login is taken only with --token.\n"
     "  --listen HOST:PORT   where to listen (default 127.0.0.1:47615); a host other\n"
     "                       than loopback needs --token\n"
     "  --socket PATH        listen on a Unix socket instead, for its folder's owner\n"

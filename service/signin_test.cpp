@@ -14,10 +14,15 @@
 #include <fstream>
 #include <memory>
 
+#include "analysis/address_rows.h"
+#include "extractor/worker_pool.h"
+#include "service/cookie_folder.h"
 #include "service/login_needed.h"
+#include "service/parse_service.h"
 #include "testing/child_process.h"
 #include "testing/test_folder.h"
 #include "testing/wait_for.h"
+#include "text/code_page.h"
 
 namespace {
 
@@ -267,6 +272,45 @@ TEST_F(SignIn, TheCookieFileIsPrivateAndGoesEvenAfterAKill) {
     EXPECT_FALSE(Exists(second));
   }
   ExpectNoLoginIn(Content(folder_.In("service.log")) + Content(folder_.In("next.log")), "the services' logs");
+}
+
+TEST_F(SignIn, AWarmWorkerTakesTheLoginOfEachAnalysis) {
+  WorkerPoolSettings workerSettings;
+  workerSettings.workers = 1;
+  workerSettings.workerProgram = POLVANE_WORKER_PROGRAM;
+  workerSettings.log = nullptr;
+  WorkerPool workers(workerSettings);
+  workers.Warm("yt-dlp");
+  ASSERT_TRUE(WaitFor([&] { return workers.counts().ready == 1; }, std::chrono::seconds(120)));
+  CookieFolder cookies(folder_.In("cookies"));
+  ASSERT_TRUE(cookies.ready()) << cookies.error();
+  ParseServiceSettings settings;
+  settings.allowPrivateTargets = true;
+  settings.extraction.workers = &workers;
+  settings.extraction.timeLimitSeconds = 60;
+  settings.cookies = &cookies;
+  FetchPlaylistSource playlists;
+  ParseService service(settings, playlists);
+  std::string target = "/parse.php?flag=&format=&kw=";
+  for (unsigned char byte : Members()) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    target += {'%', kDigits[byte >> 4], kDigits[byte & 15]};
+  }
+  const PageRows signedIn = ExtractRows(service.Answer(target, {Content(cookie_file_), "", ""}));
+  ASSERT_EQ(signedIn.rows.size(), 1u) << GbkToUtf8(signedIn.title);
+  EXPECT_EQ(signedIn.rows[0].address, site_base_ + "/members/video.mp4");
+  EXPECT_NE(signedIn.rows[0].headers.find("Cookie: session=" + session_ + "\r\n"), std::string::npos);
+  // The next analysis on the same worker has no login.
+  const PageRows signedOut = ExtractRows(service.Answer(target));
+  EXPECT_TRUE(signedOut.rows.empty());
+  EXPECT_EQ(GbkToUtf8(signedOut.title), kLoginNeededTitle);
+  EXPECT_EQ(workers.counts().warmAnswers, 2);
+  // Neither the service's file nor the worker's copy of it stays.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_.In("cookies"))) {
+    if (!entry.is_directory()) left.push_back(entry.path());
+  }
+  EXPECT_TRUE(left.empty()) << left.front();
 }
 
 }  // namespace

@@ -43,9 +43,13 @@ void DownloadCommand::Open() {
     BringToFront(window_);
     return;
   }
-  if (session_ == nullptr && factory_) session_ = factory_(host_);
-  if (session_ == nullptr) return;
+  if (Session() == nullptr) return;
   const Text address = selectedAddress_ ? selectedAddress_() : Text();
   const Text headers = selectedHeaders_ ? selectedHeaders_() : Text();
   window_ = session_->OpenWindow(address, headers);
+}
+
+DownloadSession* DownloadCommand::Session() {
+  if (session_ == nullptr && factory_) session_ = factory_(host_);
+  return session_.get();
 }

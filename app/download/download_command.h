@@ -32,6 +32,10 @@ class DownloadCommand {
   // downloads still running end with them.
   ~DownloadCommand();
 
+  // Where the browser keeps its logins (see DownloadHost::profileFolder);
+  // set before the session starts.
+  void SetProfileFolder(const QString& folder) { host_.profileFolder = folder; }
+
   // `selectedHeaders` reads the request header lines sent with the address
   // at each new opening; none when it is not set.
   void SetSelectedHeaders(std::function<Text()> selectedHeaders) { selectedHeaders_ = std::move(selectedHeaders); }
@@ -46,6 +50,10 @@ class DownloadCommand {
   // When the browser session cannot start, nothing opens (the factory has
   // said why) and the next call tries again.
   void Open();
+
+  // The browser session, started now when it has not been (see Open());
+  // null when it cannot start.
+  DownloadSession* Session();
 
   // The open download window; null when none is open.
   QWidget* window() const { return window_.data(); }

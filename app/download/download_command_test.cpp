@@ -91,9 +91,12 @@ TEST_F(DownloadCommandTest, ClosesByItselfAfterLoadingAndOpensAnewNextTime) {
   EXPECT_EQ(BrowserOf(command_)->url().toString().toStdString(), Address("/hold3"));
 }
 
-TEST_F(DownloadCommandTest, SendsTheHeadersTheRowsLinkNeedsButAForeignReferer) {
+TEST_F(DownloadCommandTest, SendsTheHeadersTheRowsLinkNeedsButAForeignRefererOrACookie) {
   // The engine drops a request that carries a Referer from another site, so
-  // that one header stays out; the download queue sends it.
+  // that one header stays out; the download queue sends it. A row's Cookie
+  // stays out too: the engine would carry it through a redirect to any host
+  // (BrowserLoginTest.TheDownloadWindowSendsTheLoginOnlyToItsHost); "下载视频"
+  // hands such a row to the queue.
   command_.SetSelectedHeaders([] {
     return Text("Referer: http://page.example/watch\r\nUser-Agent: PolvaneTest/1.0\r\nCookie: session=abc\r\n"
                 "X-Token: abc\r\n");
@@ -102,10 +105,11 @@ TEST_F(DownloadCommandTest, SendsTheHeadersTheRowsLinkNeedsButAForeignReferer) {
   command_.Open();
   ASSERT_TRUE(WaitFor([&] { return !server_.requests().empty(); }));
   const std::string head = server_.requests().front().raw;
-  for (const char* line : {"User-Agent: PolvaneTest/1.0\r\n", "Cookie: session=abc\r\n", "X-Token: abc\r\n"}) {
+  for (const char* line : {"User-Agent: PolvaneTest/1.0\r\n", "X-Token: abc\r\n"}) {
     EXPECT_NE(head.find(line), std::string::npos) << line << " in:\n" << head;
   }
   EXPECT_EQ(head.find("Referer:"), std::string::npos) << head;
+  EXPECT_EQ(head.find("session=abc"), std::string::npos) << head;
 }
 
 TEST_F(DownloadCommandTest, SendsARefererOfTheLinksOwnSite) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -20,15 +21,29 @@ const QString kSaveCaption = QStringLiteral("保存下载的文件");
 // How long an adopted page waits for its download to be handed over.
 constexpr int kAdoptedPageLifeMs = 60000;
 
+// The profile: off the record, or kept in `folder`.
+QWebEngineProfile* MakeProfile(const QString& folder, QObject* parent) {
+  if (folder.isEmpty()) return new QWebEngineProfile(parent);
+  QDir().mkpath(folder);
+  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  auto* profile = new QWebEngineProfile(QStringLiteral("polvane"), parent);
+  profile->setPersistentStoragePath(folder);
+  profile->setCachePath(folder + QStringLiteral("cache"));
+  // A login that lasts "as long as the browser" lasts until the user clears
+  // it: the program's runs are short.
+  profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+  return profile;
+}
+
 }  // namespace
 
 QString AskSavePath(const QString& suggestedPath) {
   return QFileDialog::getSaveFileName(nullptr, kSaveCaption, suggestedPath);
 }
 
-DownloadSaver::DownloadSaver(SavePathChooser chooser)
+DownloadSaver::DownloadSaver(SavePathChooser chooser, const QString& profileFolder)
     : chooser_(chooser ? std::move(chooser) : SavePathChooser(AskSavePath)),
-      profile_(new QWebEngineProfile(this)) {
+      profile_(MakeProfile(profileFolder, this)) {
   connect(profile_, &QWebEngineProfile::downloadRequested, this, &DownloadSaver::OnDownloadRequested);
 }
 

@@ -1,6 +1,7 @@
-// The browser's session for the download window: a profile that keeps nothing
-// on disk, and what happens to every file its pages answer with instead of a
-// page: the user chooses where it goes, it is saved there, and a progress
+// The browser's session for the download and sign-in windows: a profile that
+// keeps nothing on disk, or the program's own that keeps its logins, and
+// what happens to every file its pages answer with instead of a page: the
+// user chooses where it goes, it is saved there, and a progress
 // window of its own follows it. Downloads outlive the window whose page
 // started them; several may run at once.
 #pragma once
@@ -27,8 +28,11 @@ class DownloadSaver : public QObject {
  public:
   // Makes the browser's profile; the first one of the process also starts
   // the browser's engine, which is slow. `chooser` is asked for every
-  // download (empty: AskSavePath).
-  explicit DownloadSaver(SavePathChooser chooser = AskSavePath);
+  // download (empty: AskSavePath). With a `profileFolder` (ending in "/";
+  // made 0700 when missing) the profile keeps its cookies, every one of
+  // them, and its cache there across runs; without, it keeps nothing on
+  // disk. One profile of a folder at a time in a process.
+  explicit DownloadSaver(SavePathChooser chooser = AskSavePath, const QString& profileFolder = QString());
   // Closes the progress windows still open, ends their downloads and deletes
   // the adopted pages. Every other page made with profile() must be gone by
   // then.

@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <functional>
 #include <string_view>
+#include <vector>
+
+#include "login/site_cookies.h"
 
 // Shows the GBK message in a modal box of the given style; returns when the
 // box is closed.
@@ -22,6 +25,9 @@ using SavePathChooser = std::function<QString(const QString& suggestedPath)>;
 struct DownloadHost {
   DownloadMessageFunction showMessage;
   SavePathChooser choosePath;  // empty: the module's own save dialog
+  // Where the browser keeps its logins across runs (ending in "/"); empty:
+  // it keeps nothing on disk.
+  QString profileFolder;
 };
 
 // The module's side: one browser session for the whole run, in which
@@ -37,6 +43,19 @@ class DownloadSession {
   // address shows a message and the window closes again. Returns the window,
   // which deletes itself when it closes.
   virtual QWidget* OpenWindow(std::string_view gbkAddress, std::string_view headerLines) = 0;
+
+  // Opens a browser window for signing in, on the start page of the GBK
+  // address's site (see SignInStartAddress), modeless and without an owner.
+  // An address that is not an http or https one shows a message and opens
+  // nothing: null. The window deletes itself when it closes.
+  virtual QWidget* OpenSignInWindow(std::string_view gbkAddress) = 0;
+
+  // Every cookie the browser keeps now.
+  virtual std::vector<BrowserCookie> Cookies() = 0;
+
+  // Removes the browser's cookies of `site` (see SiteOfHost) and its
+  // subdomains; all of them when `site` is empty.
+  virtual void ClearCookies(std::string_view site) = 0;
 };
 
 // The module's entry point, looked up by the name kDownloadSessionEntry:

@@ -30,10 +30,15 @@ QUrl AddressUrl(std::string_view gbkAddress) { return QUrl(FromGbk(gbkAddress), 
 
 using HeaderList = QList<std::pair<QByteArray, QByteArray>>;
 
-// The "Name: value\r\n" lines as name and value pairs.
+// The "Name: value\r\n" lines as name and value pairs, less a Cookie: the
+// browser keeps what it set on a request through that request's redirects,
+// to whatever host they lead, so a row's cookies cannot be held to the row's
+// host this way. The browser's own cookies, which it sends to their hosts
+// alone, go instead; a row that needs its own goes to the download queue.
 HeaderList HeaderPairs(std::string_view headerLines) {
   HeaderList headers;
   for (const HeaderField& field : SplitHeaderLines(headerLines)) {
+    if (QByteArray::fromStdString(field.name).compare("Cookie", Qt::CaseInsensitive) == 0) continue;
     headers.append({QByteArray::fromStdString(field.name), QByteArray::fromStdString(field.value)});
   }
   return headers;

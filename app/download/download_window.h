@@ -30,8 +30,9 @@ class DownloadWindow : public QWidget {
 
   // Sends the browser to the GBK address (an empty one too); the browser
   // begins to load it at once, sending `headerLines` ("Name: value\r\n"
-  // each) with the request besides its own, all but a Referer naming another
-  // site, which the browser does not allow. A refused address (see
+  // each) with the request besides its own, all but a Cookie, which the
+  // browser would carry through redirects to other hosts, and a Referer
+  // naming another site, which the browser does not allow. A refused address (see
   // IsAllowedDownloadAddress) is not loaded: a message says so, the window's
   // destruction is queued, and the result is false.
   bool ShowDownloadAddress(std::string_view gbkAddress, std::string_view headerLines = {});

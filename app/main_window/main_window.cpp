@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHeaderView>
@@ -15,13 +16,16 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "analysis/answer_page.h"
+#include "analysis/link_headers.h"
 #include "analysis/service_address.h"
 #include "app/main_window/address_sources.h"
 #include "app/ripple_client/ripple_start.h"
 #include "app/settings/program_choices.h"
+#include "app/shell/login_source_choices.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/program_state.h"
@@ -29,7 +33,9 @@
 #include "app/shell/qt_text.h"
 #include "app/shell/working_set.h"
 #include "exports/clipboard_texts.h"
+#include "login/login_access.h"
 #include "platform/ui_services.h"
+#include "text/ascii.h"
 #include "text/code_page.h"
 
 namespace {
@@ -37,6 +43,13 @@ namespace {
 const Text kEmptyAddressMessage = Utf8ToGbk("请输入地址哦");
 
 constexpr int kTrimPeriodMs = 5;
+
+// True when the header lines hold a Cookie.
+bool HasCookieHeader(std::string_view headerLines) {
+  const std::vector<HeaderField> fields = SplitHeaderLines(headerLines);
+  return std::any_of(fields.begin(), fields.end(),
+                     [](const HeaderField& field) { return AsciiLowerText(field.name) == "cookie"; });
+}
 
 // The results list's address column, "下载地址".
 constexpr int kAddressColumn = 2;
@@ -147,12 +160,14 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
           [this] { CopyAddress(); });
   connect(listMenu_->addAction(QStringLiteral("下载视频")), &QAction::triggered, this, [this] {
     // The browser can only save a stream's playlist: a stream, or a video's
-    // picture and sound, goes to the download queue as one video.
+    // picture and sound, goes to the download queue as one video. So does a
+    // row with cookies of its own, which the queue alone keeps to the row's
+    // host through redirects.
     const std::vector<AddressRow> video = SelectedRows();
-    const bool muxed = std::any_of(video.begin(), video.end(), [](const AddressRow& row) {
-      return row.stream.kind.has_value() || !row.stream.group.empty();
+    const bool toQueue = std::any_of(video.begin(), video.end(), [](const AddressRow& row) {
+      return row.stream.kind.has_value() || !row.stream.group.empty() || HasCookieHeader(row.headers);
     });
-    if (muxed) {
+    if (toQueue) {
       if (queueCommand_) queueCommand_(video);
     } else if (downloadCommand_) {
       downloadCommand_();
@@ -186,6 +201,7 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
     if (updateExtractorCommand_) updateExtractorCommand_();
   });
   listMenu_->addAction(addressSources_->watchAction());
+  AddLoginItems();
   connect(listMenu_->addAction(QStringLiteral("设置…")), &QAction::triggered, this, [this] {
     if (settingsCommand_) settingsCommand_();
   });
@@ -203,6 +219,60 @@ MainWindow::MainWindow(std::string queryPrefix, QWidget* parent)
 
 MainWindow::~MainWindow() = default;
 
+void MainWindow::AddLoginItems() {
+  connect(listMenu_->addAction(QStringLiteral("登录网站…")), &QAction::triggered, this, [this] {
+    if (signInCommand_) signInCommand_(ToGbk(addressBox_->text().trimmed()));
+  });
+
+  clearLoginMenu_ = listMenu_->addMenu(QStringLiteral("清除登录信息"));
+  QAction* thisSite = clearLoginMenu_->addAction(QStringLiteral("此网站"));
+  QAction* allSites = clearLoginMenu_->addAction(QStringLiteral("所有网站"));
+  // The first item names the site of the address in the box when the menu opens.
+  connect(clearLoginMenu_, &QMenu::aboutToShow, this, [this, thisSite] {
+    const std::string site = SiteOfAddress(addressBox_->text().trimmed().toStdString());
+    thisSite->setEnabled(!site.empty());
+    thisSite->setText(site.empty() ? QStringLiteral("此网站")
+                                   : QStringLiteral("此网站（%1）").arg(QString::fromStdString(site)));
+  });
+  connect(thisSite, &QAction::triggered, this, [this] {
+    const std::string site = SiteOfAddress(addressBox_->text().trimmed().toStdString());
+    if (!site.empty() && clearLoginCommand_) clearLoginCommand_(site);
+  });
+  connect(allSites, &QAction::triggered, this, [this] {
+    if (clearLoginCommand_) clearLoginCommand_(std::string());
+  });
+
+  loginSourceMenu_ = listMenu_->addMenu(QStringLiteral("登录信息来自"));
+  auto* sources = new QActionGroup(loginSourceMenu_);
+  for (const LoginSourceChoice& choice : kLoginSourceChoices) {
+    QAction* item = loginSourceMenu_->addAction(QString::fromUtf8(choice.label));
+    item->setCheckable(true);
+    item->setData(QString::fromLatin1(choice.source));
+    sources->addAction(item);
+    connect(item, &QAction::triggered, this,
+            [this, source = std::string(choice.source)] { SetLoginSource(source); });
+  }
+  SetLoginSource(LoginSource());
+  // "设置…" chooses it too: the marks follow the kept choice.
+  connect(loginSourceMenu_, &QMenu::aboutToShow, this, [this] { SetLoginSource(LoginSource()); });
+}
+
+std::string MainWindow::LoginSource() const {
+  const std::string kept =
+      ProgramSettings().value(QString::fromLatin1(kLoginSourceSetting)).toString().toStdString();
+  return IsKnownLoginSource(kept) ? kept : std::string(kOwnBrowserSource);
+}
+
+void MainWindow::SetLoginSource(const std::string& source) {
+  if (!IsKnownLoginSource(source)) return;
+  for (QAction* item : loginSourceMenu_->actions()) {
+    item->setChecked(item->data().toString().toStdString() == source);
+  }
+  if (source != LoginSource()) {
+    ProgramSettings().setValue(QString::fromLatin1(kLoginSourceSetting), QString::fromStdString(source));
+  }
+}
+
 void MainWindow::AnalyzeAddress() {
   const Text typed = ToGbk(addressBox_->text());
   if (typed.empty()) {
@@ -215,8 +285,17 @@ void MainWindow::AnalyzeAddress() {
   resultsList_->clear();
   rows_.clear();
   if (beforeAnalysis_) beforeAnalysis_();
+  // The login's cookie file lives as long as this analysis asks.
+  const std::string source = LoginSource();
+  std::optional<std::vector<BrowserCookie>> cookies;
+  if (source == kOwnBrowserSource && cookieReader_) cookies = cookieReader_();
+  const PreparedLogin login = PrepareLogin(source, addressBox_->text().trimmed().toStdString(),
+                                           cookies ? &*cookies : nullptr, std::time(nullptr), CookieFileFolder());
+  if (!login.problem.empty()) {
+    std::fprintf(stderr, "polvane: the login does not go with the analysis: %s\n", login.problem.c_str());
+  }
   std::string failure;
-  AnalysisAccess access;
+  AnalysisAccess access = login.access;
   access.proxy = AnalysisProxyOf(ReadProgramChoices(ProgramSettings()));
   Text answer = FetchAnswerPage(ToGbk(addressBox_->text()), QueryPrefixForQuality(queryPrefix_, Quality()),
                                 std::nullopt, &failure, access);

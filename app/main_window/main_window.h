@@ -5,10 +5,12 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "analysis/address_rows.h"
+#include "login/site_cookies.h"
 #include "streams/stream_quality.h"
 
 class AddressSources;
@@ -56,6 +58,26 @@ class MainWindow : public QWidget {
   void SetExportCommand(RowsCommand command) { exportCommand_ = std::move(command); }
   // The command of "更新解析器"; the program sets it.
   void SetUpdateExtractorCommand(std::function<void()> command) { updateExtractorCommand_ = std::move(command); }
+  // The command of "登录网站…", given the address box's GBK text; the
+  // program sets it.
+  void SetSignInCommand(std::function<void(const Text& address)> command) { signInCommand_ = std::move(command); }
+  // The command of "清除登录信息", given the site whose login goes (the
+  // address box's site, see SiteOfHost), or an empty one for every site.
+  void SetClearLoginCommand(std::function<void(const std::string& site)> command) {
+    clearLoginCommand_ = std::move(command);
+  }
+  // Reads every cookie of the program's browser, for an analysis when the
+  // login comes from it; nothing when the browser has none (it was never
+  // used) or cannot be read. The program sets it; unset: no cookies.
+  using CookieReader = std::function<std::optional<std::vector<BrowserCookie>>()>;
+  void SetCookieReader(CookieReader reader) { cookieReader_ = std::move(reader); }
+
+  // Where analyses take the login from ("登录信息来自"): "polvane" (the
+  // default), "firefox", "chrome", "chromium", "edge" or "none"; kept for
+  // the next start (QSettings, "loginSource"). An unknown value reads as
+  // the default.
+  std::string LoginSource() const;
+  void SetLoginSource(const std::string& source);
   // The command of "设置…", the menu's last item; the program sets it.
   void SetSettingsCommand(std::function<void()> command) { settingsCommand_ = std::move(command); }
 
@@ -93,6 +115,9 @@ class MainWindow : public QWidget {
   QLabel* usageNote() const { return usageNote_; }
   QLabel* forumLink() const { return forumLink_; }
   QMenu* listMenu() const { return listMenu_; }
+  // The list menu's "清除登录信息" and "登录信息来自".
+  QMenu* clearLoginMenu() const { return clearLoginMenu_; }
+  QMenu* loginSourceMenu() const { return loginSourceMenu_; }
   QTimer* trimTimer() const { return trimTimer_; }
   // Enter, drops, the clipboard watch and the history of the address box.
   AddressSources* addressSources() const { return addressSources_; }
@@ -107,6 +132,7 @@ class MainWindow : public QWidget {
 
  private:
   void ShowRows(const PageRows& page);
+  void AddLoginItems();
   void SetBusy(bool busy);
 
   std::string queryPrefix_;
@@ -117,6 +143,9 @@ class MainWindow : public QWidget {
   RowsCommand queueCommand_;
   RowsCommand exportCommand_;
   std::function<void()> updateExtractorCommand_;
+  std::function<void(const Text& address)> signInCommand_;
+  std::function<void(const std::string& site)> clearLoginCommand_;
+  CookieReader cookieReader_;
   std::function<void()> settingsCommand_;
   std::vector<AddressRow> rows_;
 
@@ -132,5 +161,7 @@ class MainWindow : public QWidget {
   QMovie* busyMovie_;
   QTimer* trimTimer_;
   QMenu* listMenu_;
+  QMenu* clearLoginMenu_;
+  QMenu* loginSourceMenu_;
   AddressSources* addressSources_;
 };

@@ -14,7 +14,13 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
 #include "analysis/fake_service.h"
+#include "app/shell/program_settings.h"
+#include "testing/test_folder.h"
 #include "analysis/link_note.h"
 #include "analysis/test_answer_page.h"
 #include "app/shell/qt_text.h"
@@ -86,7 +92,7 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_TRUE(window.trimTimer()->isActive());
   EXPECT_EQ(window.trimTimer()->interval(), 5);
   const QList<QAction*> items = window.listMenu()->actions();
-  ASSERT_EQ(items.size(), 12);
+  ASSERT_EQ(items.size(), 15);
   EXPECT_EQ(items[0]->text(), QStringLiteral("复制下载地址"));
   EXPECT_EQ(items[1]->text(), QStringLiteral("下载视频"));
   EXPECT_EQ(items[2]->text(), QStringLiteral("合并视频"));
@@ -99,10 +105,22 @@ TEST_F(MainWindowTest, LaysOutItsControls) {
   EXPECT_EQ(items[9]->text(), QStringLiteral("更新解析器"));
   EXPECT_EQ(items[10]->text(), QStringLiteral("监视剪贴板"));
   EXPECT_TRUE(items[10]->isCheckable());
-  EXPECT_EQ(items[11]->text(), QStringLiteral("设置…"));
+  EXPECT_EQ(items[11]->text(), QStringLiteral("登录网站…"));
+  EXPECT_EQ(items[12]->menu(), window.clearLoginMenu());
+  EXPECT_EQ(items[12]->text(), QStringLiteral("清除登录信息"));
+  EXPECT_EQ(items[13]->menu(), window.loginSourceMenu());
+  EXPECT_EQ(items[13]->text(), QStringLiteral("登录信息来自"));
+  QStringList sources;
+  for (QAction* source : window.loginSourceMenu()->actions()) {
+    EXPECT_TRUE(source->isCheckable());
+    sources << source->text() + (source->isChecked() ? QStringLiteral(" *") : QString());
+  }
+  EXPECT_EQ(sources, QStringList({QStringLiteral("Polvane 浏览器 *"), QStringLiteral("Firefox"), QStringLiteral("Chrome"),
+                                  QStringLiteral("Chromium"), QStringLiteral("Edge"), QStringLiteral("不使用")}));
+  EXPECT_EQ(items[14]->text(), QStringLiteral("设置…"));
   int settingsOpened = 0;
   window.SetSettingsCommand([&] { ++settingsOpened; });
-  items[11]->trigger();
+  items[14]->trigger();
   EXPECT_EQ(settingsOpened, 1);
   EXPECT_EQ(window.listMenu()->title(), QStringLiteral("右键菜单"));
 }
@@ -331,7 +349,8 @@ TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
   FakeService service;
   service.SetPage(AnswerPage("t", {{"http://a/v.m3u8", "", {StreamKind::kHls, "", TrackRole::kVideo, "1"}},
                                    {"http://a/a.m3u8", "", {StreamKind::kHls, "", TrackRole::kAudio, "1"}},
-                                   {"http://a/f.flv", ""}}));
+                                   {"http://a/f.flv", ""},
+                                   {"http://a/members.mp4", "Referer: http://a/\ncookie: session=member\n"}}));
   MainWindow window(service.queryPrefix());
   int browserOpenings = 0;
   std::vector<std::vector<AddressRow>> queued;
@@ -339,7 +358,7 @@ TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
   window.SetQueueCommand([&](const std::vector<AddressRow>& rows) { queued.push_back(rows); });
   window.addressBox()->setText(QStringLiteral("x"));
   window.AnalyzeAddress();
-  ASSERT_EQ(window.Rows().size(), 3u);
+  ASSERT_EQ(window.Rows().size(), 4u);
   QAction* downloadVideo = window.listMenu()->actions()[1];
   ASSERT_EQ(downloadVideo->text(), QStringLiteral("下载视频"));
 
@@ -354,6 +373,14 @@ TEST_F(MainWindowTest, DownloadVideoOnAStreamHandsTheWholeVideoToTheQueue) {
   downloadVideo->trigger();
   EXPECT_EQ(browserOpenings, 1) << "a plain file still opens in the browser window";
   EXPECT_EQ(queued.size(), 1u);
+
+  // A file that needs cookies of its own: the queue keeps them to its host.
+  window.resultsList()->setCurrentItem(window.resultsList()->topLevelItem(3));
+  downloadVideo->trigger();
+  EXPECT_EQ(browserOpenings, 1);
+  ASSERT_EQ(queued.size(), 2u);
+  ASSERT_EQ(queued[1].size(), 1u);
+  EXPECT_EQ(queued[1][0].address, "http://a/members.mp4");
 }
 
 TEST_F(MainWindowTest, MenuOpensBesideThePointerAndRunsTheChosenCommand) {
@@ -393,6 +420,138 @@ TEST_F(MainWindowTest, SelectedAddressIsColumnTwoOfTheSelectedRow) {
   list->topLevelItem(1)->setText(2, QStringLiteral("http://v/中文"));
   list->topLevelItem(1)->setSelected(true);
   EXPECT_EQ(window.SelectedAddress(), "http://v/\xD6\xD0\xCE\xC4");  // GBK "中文"
+}
+
+// The cookie files in `folder`: each one's mode and content.
+struct SeenFile {
+  mode_t mode;
+  std::string content;
+};
+std::vector<SeenFile> CookieFilesIn(const std::string& folder) {
+  std::vector<SeenFile> seen;
+  DIR* directory = ::opendir(folder.c_str());
+  if (directory == nullptr) return seen;
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name.rfind("login-", 0) != 0) continue;
+    struct stat status {};
+    ::stat((folder + "/" + name).c_str(), &status);
+    seen.push_back({status.st_mode & 0777, Content(folder + "/" + name)});
+  }
+  ::closedir(directory);
+  return seen;
+}
+
+TEST_F(MainWindowTest, AnAnalysisCarriesTheChosenLoginOnlyWhileItAsks) {
+  TestFolder runtime("runtime");
+  ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  const std::string folder = runtime.In("polvane");
+  const std::vector<BrowserCookie> browser = {
+      {".example.co.uk", "/", true, true, 0, "session", "member-token"},
+      {"other.co.uk", "/", false, false, 0, "session", "stranger-token"},
+  };
+  struct Row {
+    const char* name;
+    const char* source;
+    const char* address;
+    bool browserUsed;  // the browser has a profile to read
+    bool reads;        // the browser's cookies are read for the analysis
+    bool file;         // a cookie file lies there while the analysis asks
+  };
+  const Row rows[] = {
+      {"the own browser, a site it has a login for", "polvane", "https://www.example.co.uk/v/1", true, true, true},
+      {"the own browser, a site it has none for", "polvane", "https://video.third.co.uk/v/1", true, true, false},
+      {"the own browser, never used", "polvane", "https://www.example.co.uk/v/1", false, true, false},
+      {"another browser", "firefox", "https://www.example.co.uk/v/1", true, false, false},
+      {"no login", "none", "https://www.example.co.uk/v/1", true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeService service;
+    service.SetPage(PlainAnswerPage("Clip", {"http://a/1.mp4"}));
+    service.SetDelay("parse", 1500);
+    MainWindow window(service.queryPrefix());
+    window.SetLoginSource(row.source);
+    int reads = 0;
+    window.SetCookieReader([&]() -> std::optional<std::vector<BrowserCookie>> {
+      ++reads;
+      if (!row.browserUsed) return std::nullopt;
+      return browser;
+    });
+    // Looks into the folder while the analysis waits for its answer.
+    std::vector<SeenFile> during;
+    bool looked = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+      if (looked || service.targets().empty()) return;
+      looked = true;
+      during = CookieFilesIn(folder);
+    });
+    look.start(10);
+    window.addressBox()->setText(QString::fromLatin1(row.address));
+    window.AnalyzeAddress();
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(window.RowCount(), 1);
+    EXPECT_EQ(reads, row.reads ? 1 : 0);
+    ASSERT_EQ(during.size(), row.file ? 1u : 0u);
+    if (row.file) {
+      EXPECT_EQ(during[0].mode, 0600u);
+      EXPECT_NE(during[0].content.find("member-token"), std::string::npos);
+      EXPECT_EQ(during[0].content.find("stranger-token"), std::string::npos);
+    }
+    EXPECT_TRUE(CookieFilesIn(folder).empty());
+  }
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST_F(MainWindowTest, TheLoginSourceIsKeptForTheNextStart) {
+  {
+    MainWindow window;
+    window.loginSourceMenu()->actions()[2]->trigger();  // Chrome
+    EXPECT_EQ(window.LoginSource(), "chrome");
+  }
+  EXPECT_EQ(ProgramSettings().value(QString::fromLatin1(kLoginSourceSetting)).toString(), QStringLiteral("chrome"));
+  {
+    MainWindow window;
+    EXPECT_EQ(window.LoginSource(), "chrome");
+    EXPECT_TRUE(window.loginSourceMenu()->actions()[2]->isChecked());
+    EXPECT_FALSE(window.loginSourceMenu()->actions()[0]->isChecked());
+    window.loginSourceMenu()->actions()[0]->trigger();
+  }
+  // A value the program does not know reads as its own browser.
+  ProgramSettings().setValue(QString::fromLatin1(kLoginSourceSetting), QStringLiteral("netscape"));
+  MainWindow window;
+  EXPECT_EQ(window.LoginSource(), "polvane");
+  EXPECT_TRUE(window.loginSourceMenu()->actions()[0]->isChecked());
+  ProgramSettings().remove(QString::fromLatin1(kLoginSourceSetting));
+}
+
+TEST_F(MainWindowTest, SignInAndClearingGoToTheSiteInTheBox) {
+  MainWindow window;
+  std::vector<Text> signIns;
+  std::vector<std::string> cleared;
+  window.SetSignInCommand([&](const Text& address) { signIns.push_back(address); });
+  window.SetClearLoginCommand([&](const std::string& site) { cleared.push_back(site); });
+  QAction* signIn = window.listMenu()->actions()[11];
+  QAction* thisSite = window.clearLoginMenu()->actions()[0];
+  QAction* allSites = window.clearLoginMenu()->actions()[1];
+
+  window.addressBox()->setText(QStringLiteral("  https://news.example.co.uk/v/1  "));
+  signIn->trigger();
+  emit window.clearLoginMenu()->aboutToShow();
+  EXPECT_TRUE(thisSite->isEnabled());
+  EXPECT_EQ(thisSite->text(), QStringLiteral("此网站（example.co.uk）"));
+  thisSite->trigger();
+  allSites->trigger();
+
+  // Without an address, only every site can be cleared.
+  window.addressBox()->clear();
+  emit window.clearLoginMenu()->aboutToShow();
+  EXPECT_FALSE(thisSite->isEnabled());
+  thisSite->trigger();
+
+  EXPECT_EQ(signIns, std::vector<Text>{"https://news.example.co.uk/v/1"});
+  EXPECT_EQ(cleared, (std::vector<std::string>{"example.co.uk", ""}));
 }
 
 }  // namespace

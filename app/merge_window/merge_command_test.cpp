@@ -65,8 +65,8 @@ TEST(MergeCommand, IsTheMainWindowsMergeItem) {
   main.show();
   const QList<QAction*> items = main.listMenu()->actions();
   // The three commands, the downloads and exports, the extractor update, the
-  // clipboard watch and "设置…".
-  ASSERT_EQ(items.size(), 12);
+  // clipboard watch, the three login entries and "设置…".
+  ASSERT_EQ(items.size(), 15);
   ASSERT_EQ(items[2]->text(), QStringLiteral("合并视频"));
   items[2]->trigger();
   ASSERT_NE(command.window(), nullptr);

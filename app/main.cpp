@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
   }
   if (::chdir(RunDirectory().c_str()) != 0) std::perror("polvane: cannot enter its own directory");
 
+  // What "设置…" keeps; the service started here updates its extractor
+  // through the proxy kept there.
+  const ProgramChoices choices = ReadProgramChoices(ProgramSettings());
+  SetUpdateProxy(choices);
   if (!options->serviceGiven) EnsureDefaultService();
   if (!options->tokenFile.empty()) {
     const std::string token = ReadTokenFile(options->tokenFile, error);
@@ -86,9 +90,7 @@ int main(int argc, char** argv) {
 
   State() = ProgramState();
   // The proxy of "设置…" before the browser's engine first connects.
-  const ProgramChoices choices = ReadProgramChoices(ProgramSettings());
   ApplyBrowserProxy(choices.proxy);
-  SetUpdateProxy(choices);
   int exitCode = 0;
   {
     MergeCommand mergeCommand;

@@ -3,8 +3,9 @@
 # in as a person does it, a bad port is refused with a message, and the
 # proxy it keeps (with a login) goes with the analysis to the stand-in
 # service and carries the download queue and the browser window to a file
-# server whose name only the proxy knows (files.example), through a loopback
-# proxy that notes each request (counting_proxy.py).
+# server whose name only the proxy knows (files.example), and the extractor's
+# update to a mirror of such a name, through a loopback proxy that notes each
+# request (counting_proxy.py).
 # Usage: proxy_desk_test.sh PATH_TO_POLVANE [SCREENSHOT_FOLDER]
 set -u
 program="$1"
@@ -47,8 +48,10 @@ wait_until test -s "$workdir/proxy.out" || fail "the proxy did not start"
 read -r proxy_port <"$workdir/proxy.out"
 
 start_display
-# Nothing in the environment names a proxy: only "设置…" does.
+# Nothing in the environment names a proxy: only "设置…" does. The
+# extractor's update asks a mirror that only the proxy can reach too.
 unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
+export POLVANE_UPDATE_SOURCE="http://mirror.example:$file_port/"
 "$program" --service "http://127.0.0.1:$service_port" >>"$workdir/program.log" 2>&1 &
 program_pid=$!
 wait_for_window "Polvane,    Merrowin" || fail "no main window appeared"
@@ -129,11 +132,18 @@ list_menu Down Down Return
 wait_until proxied "^GET http://files.example:$file_port/good.mp4 auth=yes agent=.*QtWebEngine" ||
   fail "the browser window did not go through the proxy: $(cat "$workdir/proxy.log")"
 shot browser-through-proxy
+
+# "更新解析器", before "监视剪贴板", the login items and "设置…": the update asks its mirror
+# through the proxy, with the login (the stand-in mirror has no release).
+list_menu Up Up Up Up Up Up Return
+wait_until proxied "^GET http://mirror.example:$file_port/SHA2-256SUMS auth=yes" ||
+  fail "the extractor's update did not go through the proxy: $(cat "$workdir/proxy.log")"
+wait_for_window "更新解析器" && xdotool windowactivate --sync "$window" 2>/dev/null && xdotool key Escape
 # Nothing went past the proxy: the file server saw only what the proxy carried.
-[ "$(grep -c '^GET http://files.example' "$workdir/proxy.log")" -ge "$(grep -c '^get ' "$workdir/files.log")" ] ||
+[ "$(grep -c '^GET http://[a-z]*.example' "$workdir/proxy.log")" -ge "$(grep -c '^get ' "$workdir/files.log")" ] ||
   fail "requests reached the file server past the proxy"
 window="$main"
 close_and_wait || fail "the program did not end"
 [ "$code" -eq 0 ] || fail "exit code $code"
-echo "proxy desk: the settings dialog keeps its choices, refuses a missing port, and its proxy carries the queue and the browser window:"
+echo "proxy desk: the settings dialog keeps its choices, refuses a missing port, and its proxy carries the analysis, the queue, the browser window and the extractor's update:"
 cat "$workdir/proxy.log"

@@ -25,6 +25,7 @@
 #include "app/main_window/address_sources.h"
 #include "app/ripple_client/ripple_start.h"
 #include "app/settings/program_choices.h"
+#include "app/shell/login_source_choices.h"
 #include "app/shell/outer_geometry.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/program_state.h"
@@ -42,16 +43,6 @@ namespace {
 const Text kEmptyAddressMessage = Utf8ToGbk("请输入地址哦");
 
 constexpr int kTrimPeriodMs = 5;
-
-// The choices of "登录信息来自", in order, with their kept names.
-struct LoginSourceChoice {
-  const char* label;
-  const char* source;
-};
-constexpr LoginSourceChoice kLoginSourceChoices[] = {
-    {"Polvane 浏览器", "polvane"}, {"Firefox", "firefox"}, {"Chrome", "chrome"},
-    {"Chromium", "chromium"},      {"Edge", "edge"},       {"不使用", "none"},
-};
 
 // True when the header lines hold a Cookie.
 bool HasCookieHeader(std::string_view headerLines) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/shell/login_source_choices.h"
 #include "app/shell/program_settings.h"
 
 namespace {
@@ -17,11 +18,10 @@ QString FromLocal(const std::string& text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-constexpr const char* kLoginSources[] = {"polvane", "firefox", "chrome", "chromium", "edge", "none"};
-
 bool KnownLoginSource(const std::string& source) {
-  return std::find_if(std::begin(kLoginSources), std::end(kLoginSources),
-                      [&](const char* known) { return source == known; }) != std::end(kLoginSources);
+  return std::find_if(std::begin(kLoginSourceChoices), std::end(kLoginSourceChoices),
+                      [&](const LoginSourceChoice& known) { return source == known.source; }) !=
+         std::end(kLoginSourceChoices);
 }
 
 ProxyMode ModeOfWord(const QString& word) {

@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "app/shell/login_source_choices.h"
 #include "app/shell/program_settings.h"
 #include "app/shell/quality_choices.h"
 
@@ -31,15 +32,6 @@ constexpr ProxyChoice kProxyChoices[] = {
     {"HTTP 代理", ProxyMode::kAddress, "http"},
     {"HTTPS 代理", ProxyMode::kAddress, "https"},
     {"SOCKS5 代理", ProxyMode::kAddress, "socks5"},
-};
-
-struct LoginSourceChoice {
-  const char* label;
-  const char* word;
-};
-constexpr LoginSourceChoice kLoginSources[] = {
-    {"Polvane 浏览器", "polvane"}, {"Firefox", "firefox"}, {"Chrome", "chrome"},
-    {"Chromium", "chromium"},      {"Edge", "edge"},       {"不使用", "none"},
 };
 
 QString FromLocal(const std::string& text) {
@@ -118,8 +110,8 @@ SettingsDialog::SettingsDialog(const ProgramChoices& choices, QWidget* parent) :
   qualityBox_->setCurrentIndex(qualityBox_->findData(QString::fromUtf8(QualityWord(choices.quality))));
 
   loginSourceBox_ = new QComboBox(this);
-  for (const LoginSourceChoice& choice : kLoginSources) {
-    loginSourceBox_->addItem(QString::fromUtf8(choice.label), QString::fromLatin1(choice.word));
+  for (const LoginSourceChoice& choice : kLoginSourceChoices) {
+    loginSourceBox_->addItem(QString::fromUtf8(choice.label), QString::fromLatin1(choice.source));
   }
   loginSourceBox_->setCurrentIndex(std::max(0, loginSourceBox_->findData(QString::fromStdString(choices.loginSource))));
 

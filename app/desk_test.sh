@@ -29,14 +29,6 @@ drag_pid=""
 notices_pid=""
 trap 'kill $clipboard_pid $drag_pid $notices_pid 2>/dev/null; cleanup' EXIT
 
-# Waits up to 20 s for the command to succeed.
-wait_until() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 asked() { grep -qxF "asked $1" "$workdir/service.log" 2>/dev/null; }
 asked_count() { grep -cxF "asked $1" "$workdir/service.log" 2>/dev/null; }
 asked_times() { [ "$(asked_count "$1")" -eq "$2" ]; }
@@ -51,7 +43,6 @@ notification_service_up() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.NameHasOwner \
     string:org.freedesktop.Notifications 2>/dev/null | grep -q "boolean true"
 }
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
 # Puts a text on the clipboard as another program does, keeping it there.
 copy_elsewhere() {
   [ -n "$clipboard_pid" ] && kill "$clipboard_pid" 2>/dev/null
@@ -67,13 +58,6 @@ start_program() {
   xdotool windowactivate --sync "$main" 2>/dev/null
   # The window is ready for input once it has drawn itself.
   sleep 0.5
-}
-# Right-clicks the results list and picks a menu entry by keys.
-list_menu() {
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  xdotool mousemove --window "$main" 400 90 click 3
-  sleep 0.5
-  xdotool key --delay 80 "$@"
 }
 
 [ -n "$shots" ] && mkdir -p "$shots"

@@ -16,22 +16,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 proxy_pid=""
 trap 'kill $proxy_pid 2>/dev/null; cleanup' EXIT
 
-wait_until() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
 asked() { grep -qxF "asked $1" "$workdir/service.log" 2>/dev/null; }
 proxied() { grep -qE "$1" "$workdir/proxy.log" 2>/dev/null; }
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
-list_menu() {
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  xdotool mousemove --window "$main" 400 90 click 3
-  sleep 0.5
-  xdotool key --delay 80 "$@"
-}
 
 [ -n "$shots" ] && mkdir -p "$shots"
 mkdir -p "$workdir/downloads"

@@ -18,15 +18,8 @@ test_name="signin"
 here="$(cd "$(dirname "$0")" && pwd)"
 . "$here/virtual_display.sh"
 
-# Waits up to 60 s for the command to succeed.
-wait_until() {
-  for _ in $(seq 600); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}
-shot() { [ -n "$shots" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
+# Waits up to 60 s for a condition.
+wait_seconds=60
 titled() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
 start_program() {
   "$program" >>"$workdir/program.log" 2>&1 &
@@ -43,13 +36,6 @@ analyse_members() {
   xdotool key ctrl+a
   xdotool type --delay 10 "$members"
   xdotool key Return
-}
-# Right-clicks the results list and picks a menu entry by keys.
-list_menu() {
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  xdotool mousemove --window "$main" 400 90 click 3
-  sleep 0.5
-  xdotool key --delay 80 "$@"
 }
 login_title="需要登录：请先用“登录网站…”登录"
 

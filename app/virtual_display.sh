@@ -8,7 +8,12 @@
 # TITLE sets `window` to the id of the first window with that exact title;
 # close_and_wait closes `window` as a user does and waits up to 10 s for the
 # process `program_pid` to end, setting `code` to its exit status (status 1
-# when it did not end).
+# when it did not end). wait_until COMMAND... runs the command every 0.1 s
+# until it succeeds, for at most `wait_seconds` (20 unless the test sets it),
+# and is false when it never did; shot NAME saves the screen as
+# SHOTS/NAME.png when the test was given a screenshot folder (`shots`);
+# list_menu KEY... right-clicks the results list of the main window `main`
+# and picks an entry by keys.
 workdir="$(mktemp -d)"
 cleanup() {
   kill "${program_pid:-}" "${service_pid:-}" "${site_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
@@ -59,4 +64,21 @@ close_and_wait() {
   kill -0 "$program_pid" 2>/dev/null && return 1
   wait "$program_pid"
   code=$?
+}
+
+wait_until() {
+  for _ in $(seq $((${wait_seconds:-20} * 10))); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+shot() { [ -n "${shots:-}" ] && import -window root "$shots/$1.png" 2>/dev/null; return 0; }
+
+list_menu() {
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  xdotool mousemove --window "$main" 400 90 click 3
+  sleep 0.5
+  xdotool key --delay 80 "$@"
 }

@@ -4,6 +4,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+// The proxy word for an analysis that goes direct, whatever proxy variables
+// the service's environment holds.
+inline constexpr std::string_view kDirectProxy = "direct";
 
 struct AnalysisAccess {
   // A Netscape cookie file of the page's site (the registrable domain and its
@@ -12,7 +17,8 @@ struct AnalysisAccess {
   // BROWSER[:PROFILE]: the extractor reads the login from that browser itself.
   std::string cookiesFromBrowser;
   // scheme://[user:password@]host:port the extractor and the service's own
-  // fetches for this analysis go through; empty: none.
+  // fetches for this analysis go through; kDirectProxy: none at all; empty:
+  // as the service's environment says.
   std::string proxy;
 
   bool empty() const { return cookieFile.empty() && cookiesFromBrowser.empty() && proxy.empty(); }

@@ -82,6 +82,7 @@ std::optional<std::string> CookieBrowserProblem(std::string_view browser) {
 }
 
 std::optional<std::string> ProxyAddressProblem(std::string_view proxy) {
+  if (proxy == kDirectProxy) return std::nullopt;
   if (proxy.size() > kProxyLimit) return "代理地址太长";
   if (HasControlByte(proxy) || proxy.find(' ') != std::string_view::npos) return "代理地址含有空白或控制字符";
   const std::size_t separator = proxy.find("://");

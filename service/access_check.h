@@ -20,7 +20,7 @@ inline constexpr const char* kCookieBrowsers[] = {"brave", "chrome", "chromium",
 // not, in Chinese (UTF-8).
 std::optional<std::string> CookieBrowserProblem(std::string_view browser);
 
-// Nothing when `proxy` is http://, https://, socks5:// or socks5h:// (scheme
+// Nothing when `proxy` is kDirectProxy, or http://, https://, socks5:// or socks5h:// (scheme
 // in any case), an optional user:password@, a host and an optional port of
 // 1 to 65535, and nothing after but a "/"; at most 1024 bytes, no blank or
 // control byte. Otherwise why not, in Chinese (UTF-8).

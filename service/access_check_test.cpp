@@ -39,6 +39,8 @@ TEST(ProxyAddressProblem, TakesHttpHttpsAndSocks5Proxies) {
       {"socks5://[::1]:1080", true},
       {"socks5h://user:p%40ss@proxy.example:1080", true},
       {"http://proxy.example", true},
+      {"direct", true},
+      {"DIRECT", false},
       {"socks4://h:1080", false},
       {"ftp://h:21", false},
       {"127.0.0.1:3128", false},

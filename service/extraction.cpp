@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "analysis/analysis_access.h"
 #include "service/answer_writer.h"
 #include "extractor/extractor_json.h"
 #include "extractor/extractor_run.h"
@@ -97,7 +98,10 @@ std::vector<std::string> ExtractorArguments(const ExtractionSettings& settings, 
   arguments.insert(arguments.end(), settings.extraArguments.begin(), settings.extraArguments.end());
   if (!access.cookieFile.empty()) arguments.insert(arguments.end(), {"--cookies", access.cookieFile});
   if (!access.browser.empty()) arguments.insert(arguments.end(), {"--cookies-from-browser", access.browser});
-  if (!access.proxy.empty()) arguments.insert(arguments.end(), {"--proxy", access.proxy});
+  // An empty --proxy makes the extractor go direct, past the environment's proxy.
+  if (!access.proxy.empty()) {
+    arguments.insert(arguments.end(), {"--proxy", access.proxy == kDirectProxy ? std::string() : access.proxy});
+  }
   arguments.push_back("--");
   arguments.push_back(std::string(utf8Address));
   return arguments;

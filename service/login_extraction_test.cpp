@@ -70,6 +70,19 @@ TEST_F(LoginAnalysis, HandsTheExtractorAPrivateCookieFileRemovedAfterwards) {
                 "http://127.0.0.1:8000/members|");
 }
 
+// "Direct" hands the extractor an empty proxy, which takes it past any proxy
+// of the service's environment; a shared service takes it too.
+TEST_F(LoginAnalysis, GoesDirectWhenToldTo) {
+  FakeExtractor extractor(Printing(R"({"title": "t", "url": "http://127.0.0.1:8000/v.mp4"})"));
+  ParseService service(Settings(extractor), playlists_);
+  const PageRows rows = ExtractRows(service.Answer(Target("http://127.0.0.1:8000/v"), {"", "", "direct"}));
+  ASSERT_EQ(rows.rows.size(), 1u);
+  ASSERT_EQ(extractor.starts().size(), 1u);
+  EXPECT_EQ(extractor.starts()[0],
+            "--no-config|--no-warnings|-J|-f|bv*+ba/b|--socket-timeout|15|--proxy||--|http://127.0.0.1:8000/v|");
+  EXPECT_TRUE(playlists_.asked.empty());
+}
+
 TEST_F(LoginAnalysis, ARowOnAnotherHostGetsNoCookie) {
   FakeExtractor extractor(Printing(R"({"_type": "playlist", "title": "t", "entries": [
       {"title": "1", "url": "http://127.0.0.1:8000/members/video.mp4",

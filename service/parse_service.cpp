@@ -54,7 +54,7 @@ std::optional<std::string> AccessProblem(const CarriedAccess& access, bool allow
   if (!access.browser.empty()) {
     if (std::optional<std::string> problem = CookieBrowserProblem(access.browser)) return "登录信息来源无效：" + *problem;
   }
-  if (!access.proxy.empty()) {
+  if (!access.proxy.empty() && access.proxy != kDirectProxy) {
     if (std::optional<std::string> problem = ProxyAddressProblem(access.proxy)) return "代理无效：" + *problem;
     if (!allowPrivateTargets) {
       const std::size_t separator = access.proxy.find("://");
@@ -123,7 +123,9 @@ std::string ParseService::Answer(std::string_view target, const CarriedAccess& a
     }
     extractionAccess.cookieFile = cookieFile->path();
   }
-  std::unique_ptr<PlaylistSource> proxied = access.proxy.empty() ? nullptr : playlists_.ThroughProxy(access.proxy);
+  // The service's own fetches go direct unless a proxy is named.
+  std::unique_ptr<PlaylistSource> proxied =
+      access.proxy.empty() || access.proxy == kDirectProxy ? nullptr : playlists_.ThroughProxy(access.proxy);
   Extraction extraction =
       Extract(check.address, format, extractionSettings, proxied ? *proxied : playlists_, extractionAccess);
   cookieFile.reset();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "analysis/analysis_access.h"
 #include "app/shell/login_source_choices.h"
 #include "app/shell/program_settings.h"
 
@@ -142,7 +143,10 @@ QueueOptions QueueOptionsOf(const ProgramChoices& choices, QueueOptions base) {
   return base;
 }
 
-std::string AnalysisProxyOf(const ProgramChoices& choices) { return ProxyAddressText(choices.proxy, true); }
+std::string AnalysisProxyOf(const ProgramChoices& choices) {
+  if (choices.proxy.mode == ProxyMode::kNone) return std::string(kDirectProxy);
+  return ProxyAddressText(choices.proxy, true);
+}
 
 std::string UpdateProxyOf(const ProgramChoices& choices, const char* (*environment)(const char* name)) {
   if (choices.proxy.mode != ProxyMode::kSystem) return ProxyAddressText(choices.proxy, true);

@@ -64,8 +64,8 @@ const char* ChoicesProblemText(ChoicesProblem problem);
 QueueOptions QueueOptionsOf(const ProgramChoices& choices, QueueOptions base = {});
 
 // The proxy address the analysis carries to the service (AnalysisAccess::proxy,
-// login included); empty unless a proxy address was chosen: with the
-// system's, the extractor reads the environment itself.
+// login included); kDirectProxy for none; empty for the system's: the
+// extractor reads the environment itself.
 std::string AnalysisProxyOf(const ProgramChoices& choices);
 
 // The proxy of the extractor's updates, for polvane-service's

@@ -166,7 +166,7 @@ TEST(ProgramChoices, BecomeWhatTheQueueAndTheAnalysisTake) {
   const std::vector<Row> rows = {
       {"the defaults", ProgramChoices{}, 4, 0, ""},
       {"16 connections at 1 MiB/s", fast, 16, 1 << 20, ""},
-      {"no proxy", WithProxy({ProxyMode::kNone, "", "", 0, "", ""}), 4, 0, ""},
+      {"no proxy: the analysis goes direct", WithProxy({ProxyMode::kNone, "", "", 0, "", ""}), 4, 0, "direct"},
       {"a proxy with a login", WithProxy({ProxyMode::kAddress, "http", "h", 3128, "a b", "c@d"}), 4, 0,
        "http://a%20b:c%40d@h:3128"},
   };

@@ -14,6 +14,7 @@
 #include "fetch/test_http_server.h"
 #include "fetch/worker_threads.h"
 #include "platform/ui_services.h"
+#include "testing/scoped_environment.h"
 #include "testing/wait_for.h"
 #include "text/bytes.h"
 #include "text/code_page.h"
@@ -114,26 +115,6 @@ class FakeUi : public HeadlessUiServices {
     }
     HeadlessUiServices::WaitForEvents(timeoutMs);
   }
-};
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 class FetchPageTest : public ::testing::Test {

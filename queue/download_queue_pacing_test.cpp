@@ -16,6 +16,7 @@
 #include "queue/proxy_setting.h"
 #include "queue/test_file_server.h"
 #include "queue/transfer_failure.h"
+#include "testing/scoped_environment.h"
 #include "testing/test_folder.h"
 #include "testing/wait_for.h"
 
@@ -144,30 +145,6 @@ TEST(DownloadQueuePacing, ReportsTheSpeedWhileBytesArrive) {
   running.join();
 }
 
-// Sets an environment variable for one test and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedVariable() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(DownloadQueuePacing, GoesThroughTheProxyItIsGiven) {
   FileServer server;
   TestHttpServer proxy(ForwardRequest);
@@ -191,13 +168,13 @@ TEST(DownloadQueuePacing, GoesThroughTheProxyItIsGiven) {
       {"an address", through, false, true, ""},
       {"an address with a login", withLogin, false, true, "Proxy-Authorization: Basic YW5uOnM6Y3JldA==\r\n"},
   };
-  const ScopedVariable noProxy("no_proxy", nullptr);
-  const ScopedVariable upperNoProxy("NO_PROXY", nullptr);
-  const ScopedVariable allProxy("all_proxy", nullptr);
+  const ScopedEnvironment noProxy("no_proxy", nullptr);
+  const ScopedEnvironment upperNoProxy("NO_PROXY", nullptr);
+  const ScopedEnvironment allProxy("all_proxy", nullptr);
   int row = 0;
   for (const Row& each : rows) {
     SCOPED_TRACE(each.name);
-    const ScopedVariable httpProxy("http_proxy", each.environment ? proxyAddress.c_str() : nullptr);
+    const ScopedEnvironment httpProxy("http_proxy", each.environment ? proxyAddress.c_str() : nullptr);
     const std::string path = "/f" + std::to_string(row++);
     const std::string address = server.Add(path, ServedFile{DistinctBytes(300 << 10)});
     const std::size_t before = proxy.requests().size();

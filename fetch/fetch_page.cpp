@@ -66,6 +66,7 @@ Bytes FetchPage(Text& address, const FetchOptions& options) {
   auto job = std::make_shared<FetchJob>([&ui] { ui.Wake(); });
   job->bodyLimit = options.bodyLimit;
   job->mayConnect = options.mayConnect;
+  job->environmentProxy = options.environmentProxy;
   if (!WriteRecord(job->buffer, RequestRecord(address, options))) return Failed(options, "out of memory");
   if (ui.Ending()) return Failed(options, kEndingFailure);
   if (!StartFetchWorker(job)) return Failed(options, "no thread could be started for the request");

@@ -35,6 +35,8 @@ struct FetchOptions {
                                        // English; empty when an answer arrived whole
   ConnectCheck mayConnect;             // when given, asked before every connection (see
                                        // connect_check.h); a refused one fails the request
+  bool environmentProxy = false;       // with no `proxy`: http_proxy, https_proxy, all_proxy
+                                       // and no_proxy decide, as curl reads them; else direct
 };
 
 // Fetches `address` over HTTP on a worker thread and returns the response

@@ -450,6 +450,27 @@ TEST_F(FetchPageTest, DirectMeansDirect) {
   EXPECT_EQ(server.requests().size(), 1u);
 }
 
+// Left to the environment, a fetch goes through its proxy, and past it for
+// the hosts no_proxy names.
+TEST_F(FetchPageTest, TheEnvironmentsProxyWhenAsked) {
+  TestHttpServer proxy(ForwardRequest);
+  const std::string proxyAddress = "http://127.0.0.1:" + std::to_string(proxy.port());
+  ScopedEnvironment http("http_proxy", proxyAddress);
+  ScopedEnvironment none("no_proxy", nullptr);
+  ScopedEnvironment noneUpper("NO_PROXY", nullptr);
+  FetchOptions options;
+  options.environmentProxy = true;
+  EXPECT_EQ(AsString(Fetch("/p", options)), "hello");
+  ASSERT_TRUE(proxy.WaitForRequests(1, 10000));
+  {
+    ScopedEnvironment exempt("no_proxy", "127.0.0.1");
+    EXPECT_EQ(AsString(Fetch("/p", options)), "hello");
+  }
+  ASSERT_TRUE(server.WaitForRequests(2, 10000));
+  EXPECT_EQ(proxy.requests().size(), 1u);
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
 TEST_F(FetchPageTest, WaitsWithoutSpinning) {
   FakeUi ui;
   InstalledUi installed(&ui);

@@ -219,9 +219,12 @@ bool Configure(CURL* easy, const RequestPlan& plan, const Bytes& postData, curl_
   set(CURLOPT_REDIR_PROTOCOLS_STR, IsTls(plan.url) ? "https" : "http,https");
   const std::string certificates = client.CertificateFile();
   if (!certificates.empty()) set(CURLOPT_CAINFO, certificates.c_str());
-  // An empty proxy is a direct connection, whatever the environment says.
-  set(CURLOPT_PROXY, job.proxy.empty() ? plan.proxy.c_str() : job.proxy.c_str());
-  set(CURLOPT_NOPROXY, "");
+  // An empty proxy is a direct connection, whatever the environment says,
+  // unless the job leaves the choice to the environment.
+  if (!job.proxy.empty() || !plan.proxy.empty() || !job.environmentProxy) {
+    set(CURLOPT_PROXY, job.proxy.empty() ? plan.proxy.c_str() : job.proxy.c_str());
+    set(CURLOPT_NOPROXY, "");
+  }
   set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
   set(CURLOPT_PATH_AS_IS, 1L);
   set(CURLOPT_NOSIGNAL, 1L);

@@ -38,6 +38,10 @@ class FetchJob {
   // "SCHEME://[USER:PASSWORD@]HOST:PORT" of a proxy that the request goes
   // through, TLS included, in place of the record's.
   std::string proxy;
+  // Set by the caller before the worker starts: when neither `proxy` nor the
+  // record names a proxy, true lets the environment's proxy variables decide
+  // (as curl reads them); false goes direct.
+  bool environmentProxy = false;
   // Written by the worker before Finish(), read by the caller after it: why
   // the request failed or its body is cut short, in English; empty otherwise.
   std::string failure;

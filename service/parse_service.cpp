@@ -123,9 +123,9 @@ std::string ParseService::Answer(std::string_view target, const CarriedAccess& a
     }
     extractionAccess.cookieFile = cookieFile->path();
   }
-  // The service's own fetches go direct unless a proxy is named.
-  std::unique_ptr<PlaylistSource> proxied =
-      access.proxy.empty() || access.proxy == kDirectProxy ? nullptr : playlists_.ThroughProxy(access.proxy);
+  // The service's own fetches go through the proxy named, direct when told
+  // so, and as the environment says otherwise.
+  std::unique_ptr<PlaylistSource> proxied = access.proxy.empty() ? nullptr : playlists_.ThroughProxy(access.proxy);
   Extraction extraction =
       Extract(check.address, format, extractionSettings, proxied ? *proxied : playlists_, extractionAccess);
   cookieFile.reset();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "analysis/analysis_access.h"
 #include "fetch/fetch_page.h"
 
 namespace {
@@ -26,7 +27,8 @@ std::optional<std::string> FetchPlaylistSource::Fetch(
   options.timeLimit = timeLimitSeconds < 1 ? 1 : timeLimitSeconds;
   options.bodyLimit = kPlaylistBodyLimit;
   options.mayConnect = mayConnect_;
-  options.proxy = proxy_;
+  options.proxy = proxy_ == kDirectProxy ? std::string() : proxy_;
+  options.environmentProxy = proxy_.empty();
   Text address = url;
   const Bytes body = FetchPage(address, options);
   if (body.empty()) return std::nullopt;

@@ -28,7 +28,9 @@ class FetchPlaylistSource : public PlaylistSource {
  public:
   // `mayConnect`, when given, is asked before every connection a fetch
   // opens (see connect_check.h); a refused one gives nothing.
-  // `proxy`, when given, is the proxy address every fetch goes through.
+  // `proxy`, when given, is the proxy address every fetch goes through, or
+  // kDirectProxy (analysis_access.h) for none; without it the environment's
+  // proxy variables decide, as curl reads them.
   explicit FetchPlaylistSource(ConnectCheck mayConnect = {}, std::string proxy = {})
       : mayConnect_(std::move(mayConnect)), proxy_(std::move(proxy)) {}
   std::optional<std::string> Fetch(const std::string& url,

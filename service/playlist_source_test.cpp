@@ -14,6 +14,7 @@
 #include "fetch/test_http_server.h"
 #include "service/parse_service.h"
 #include "service/target_check.h"
+#include "testing/scoped_environment.h"
 
 namespace {
 
@@ -123,6 +124,26 @@ TEST(FetchPlaylistSource, AnAnalysisWithAProxyFetchesThroughIt) {
   EXPECT_EQ(playlists.Fetch(site.base() + "/list.m3u8", {}, 10), kSitePlaylist);
   EXPECT_EQ(proxy.requests().size(), 1u);
   EXPECT_EQ(site.requests().size(), 2u);
+}
+
+// Without a proxy named, the environment's proxy carries the fetch, as it
+// does for curl; "direct" goes past it.
+TEST(FetchPlaylistSource, TheEnvironmentsProxyUnlessToldToGoDirect) {
+  TestHttpServer site([](const Request&) { return Reply{HttpAnswer(200, "OK", "", kSitePlaylist)}; });
+  TestHttpServer proxy(ForwardRequest);
+  ASSERT_NE(site.port(), 0);
+  ASSERT_NE(proxy.port(), 0);
+  const ScopedEnvironment http("http_proxy", proxy.base());
+  const ScopedEnvironment none("no_proxy", nullptr);
+  const ScopedEnvironment noneUpper("NO_PROXY", nullptr);
+  FetchPlaylistSource playlists;
+  EXPECT_EQ(playlists.Fetch(site.base() + "/list.m3u8", {}, 10), kSitePlaylist);
+  ASSERT_TRUE(proxy.WaitForRequests(1, 10000));
+  const std::unique_ptr<PlaylistSource> direct = playlists.ThroughProxy(std::string(kDirectProxy));
+  ASSERT_TRUE(direct);
+  EXPECT_EQ(direct->Fetch(site.base() + "/list.m3u8", {}, 10), kSitePlaylist);
+  ASSERT_TRUE(site.WaitForRequests(2, 10000));
+  EXPECT_EQ(proxy.requests().size(), 1u);
 }
 
 }  // namespace

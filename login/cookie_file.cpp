@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
 #include "service/service_launcher.h"
@@ -64,12 +63,7 @@ std::unique_ptr<CookieFile> CookieFile::Write(const std::string& folder, std::st
 
 CookieFile::~CookieFile() { ::unlink(path_.c_str()); }
 
-std::string CookieFileFolder() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const char* temporary = std::getenv("TMPDIR");
-  return ServiceFolderFor(runtime != nullptr ? runtime : "",
-                          temporary != nullptr && temporary[0] == '/' ? temporary : "/tmp", ::geteuid());
-}
+std::string CookieFileFolder() { return OwnServiceFolder(); }
 
 int RemoveLeftCookieFiles(const std::string& folder) {
   DIR* directory = ::opendir(folder.c_str());

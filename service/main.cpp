@@ -12,6 +12,7 @@
 #include "extractor/extractor_run.h"
 #include "extractor/runtime_keeper.h"
 #include "extractor/worker_pool.h"
+#include "service/access_check.h"
 #include "service/cookie_folder.h"
 #include "service/parse_service.h"
 #include "service/service_options.h"
@@ -39,9 +40,8 @@ UpdateSettings ChosenUpdateSettings(const ServiceOptions& options) {
   const char* proxy = std::getenv("POLVANE_UPDATE_PROXY");
   if (proxy != nullptr && *proxy != '\0') {
     const std::string given(proxy);
-    bool known = false;
-    for (const char* scheme : {"http://", "https://", "socks5://", "socks5h://"}) known = known || given.rfind(scheme, 0) == 0;
-    if (known) {
+    // The same proxy addresses as an analysis may name; going direct needs no variable.
+    if (given != kDirectProxy && !ProxyAddressProblem(given)) {
       update.proxy = given;
     } else {
       std::fprintf(stderr, "polvane-service: POLVANE_UPDATE_PROXY is not an http, https or socks5 proxy; ignored\n");

@@ -1,14 +1,13 @@
 #include "login/cookie_file.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "platform/system.h"
 #include "service/service_launcher.h"
 
 namespace {
@@ -28,16 +27,6 @@ pid_t OwnerOf(std::string_view name) {
   return digits > 0 && digits < name.size() && name[digits] == '-' ? pid : 0;
 }
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 std::unique_ptr<CookieFile> CookieFile::Write(const std::string& folder, std::string_view text, std::string* error) {
@@ -47,17 +36,11 @@ std::unique_ptr<CookieFile> CookieFile::Write(const std::string& folder, std::st
   };
   const std::string problem = MakePrivateFolder(folder);
   if (!problem.empty()) return fail(problem);
-  std::string path =
-      folder + "/" + std::string(kPrefix) + std::to_string(::getpid()) + "-XXXXXX" + std::string(kSuffix);
-  // mkstemps makes the file exclusively, readable and writable by its owner alone.
-  const int fd = ::mkostemps(path.data(), static_cast<int>(kSuffix.size()), O_CLOEXEC);
-  if (fd < 0) return fail("cannot make a file in " + folder + ": " + std::strerror(errno));
-  const bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text);
-  const int savedErrno = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(path.c_str());
-    return fail("cannot write " + path + ": " + std::strerror(savedErrno));
-  }
+  // A new file of the user's alone, never one planted under its name.
+  const std::string_view parts[] = {text};
+  std::string path = WriteNewFile(folder + "/", std::string(kPrefix) + std::to_string(::getpid()) + "-",
+                                  kSuffix, parts, 0600);
+  if (path.empty()) return fail("cannot write a file in " + folder + ": " + std::strerror(errno));
   return std::unique_ptr<CookieFile>(new CookieFile(std::move(path)));
 }
 

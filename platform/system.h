@@ -44,9 +44,10 @@ Path TempFileName();
 // file or link planted under that name is written through; on a clash the
 // next number is tried. Writes the parts and flushes them to the disk. The
 // new file's path; empty when it could not be made or written (nothing is
-// left behind then).
+// left behind then). `permissions` are the new file's mode bits (less the
+// process's umask): 0600 for a file of the user's alone.
 Path WriteNewFile(const Path& directory, std::string_view prefix, std::string_view suffix,
-                  std::span<const std::string_view> parts);
+                  std::span<const std::string_view> parts, int permissions = 0644);
 
 // Gives the file `from` the name `to` unless a file of that name exists: 0;
 // -EEXIST when one does (both files are then untouched); another negative

@@ -113,10 +113,11 @@ bool WriteWholeFileParts(const Path& path, std::span<const std::string_view> par
 }
 
 Path WriteNewFile(const Path& directory, std::string_view prefix, std::string_view suffix,
-                  std::span<const std::string_view> parts) {
+                  std::span<const std::string_view> parts, int permissions) {
   for (std::uint32_t n = FirstNameNumber(), tries = 0; tries < kNameTries; ++n, ++tries) {
     const Path candidate = directory + std::string(prefix) + HexName(n) + std::string(suffix);
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(permissions));
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return Path();
     bool written = WriteParts(fd, parts) && ::fsync(fd) == 0;

@@ -1,7 +1,8 @@
 #include "analysis/link_note.h"
 
-#include <algorithm>
+#include <optional>
 
+#include "analysis/link_stream.h"
 #include "text/percent_encoding.h"
 
 namespace {
@@ -23,17 +24,9 @@ std::string NoteAttribute(std::string_view note) {
 }
 
 Text NoteAfterLink(std::string_view page, std::size_t linkEnd) {
-  if (linkEnd > page.size()) return Text();
-  const std::string_view rest = page.substr(linkEnd);
-  const std::string_view tag = rest.substr(0, std::min(rest.find('>'), rest.find('\n')));
-  const std::size_t at = tag.find(kNoteAttributeStart);
-  if (at == std::string_view::npos) return Text();
-  const std::size_t valueStart = at + kNoteAttributeStart.size();
-  const std::size_t quote = tag.find('"', valueStart);
-  if (quote == std::string_view::npos) return Text();
-  const std::string_view encoded = tag.substr(valueStart, quote - valueStart);
-  if (!IsPercentEncoded(encoded, IsUnreservedByte)) return Text();
-  std::string note = PercentDecode(encoded);
+  const std::optional<std::string_view> encoded = AttributeAfterLink(page, linkEnd, kNoteAttributeStart);
+  if (!encoded || !IsPercentEncoded(*encoded, IsUnreservedByte)) return Text();
+  std::string note = PercentDecode(*encoded);
   if (note.size() > kMaxNoteBytes) return Text();
   return WithoutControlBytes(std::move(note));
 }

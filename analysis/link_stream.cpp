@@ -6,16 +6,11 @@ namespace {
 
 constexpr std::size_t kMaxValue = 200;
 
-// The value of the attribute starting with `start` inside `tag`; nothing
-// when it is missing, unclosed or not allowed.
-std::optional<std::string_view> Value(std::string_view tag, std::string_view start) {
-  const std::size_t at = tag.find(start);
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::size_t valueStart = at + start.size();
-  const std::size_t quote = tag.find('"', valueStart);
-  if (quote == std::string_view::npos) return std::nullopt;
-  const std::string_view value = tag.substr(valueStart, quote - valueStart);
-  if (!StreamValueAllowed(value)) return std::nullopt;
+// The value of the stream attribute starting with `start` in the tag after
+// the link; nothing when it is missing, unclosed or not allowed.
+std::optional<std::string_view> Value(std::string_view page, std::size_t linkEnd, std::string_view start) {
+  const std::optional<std::string_view> value = AttributeAfterLink(page, linkEnd, start);
+  if (!value || !StreamValueAllowed(*value)) return std::nullopt;
   return value;
 }
 
@@ -45,20 +40,31 @@ std::string StreamAttributes(const LinkStream& stream) {
   return attributes;
 }
 
-LinkStream StreamAfterLink(std::string_view page, std::size_t linkEnd) {
-  LinkStream stream;
-  if (linkEnd > page.size()) return stream;
+std::optional<std::string_view> AttributeAfterLink(std::string_view page, std::size_t linkEnd, std::string_view start) {
+  if (linkEnd > page.size()) return std::nullopt;
   const std::string_view rest = page.substr(linkEnd);
   const std::string_view tag = rest.substr(0, std::min(rest.find('>'), rest.find('\n')));
-  if (const auto kind = Value(tag, kStreamAttributeStart)) {
+  const std::size_t at = tag.find(start);
+  if (at == std::string_view::npos) return std::nullopt;
+  const std::size_t valueStart = at + start.size();
+  const std::size_t quote = tag.find('"', valueStart);
+  if (quote == std::string_view::npos) return std::nullopt;
+  return tag.substr(valueStart, quote - valueStart);
+}
+
+LinkStream StreamAfterLink(std::string_view page, std::size_t linkEnd) {
+  LinkStream stream;
+  if (const auto kind = Value(page, linkEnd, kStreamAttributeStart)) {
     if (*kind == "hls") stream.kind = StreamKind::kHls;
     if (*kind == "dash") stream.kind = StreamKind::kDash;
   }
-  if (stream.kind == StreamKind::kDash) stream.track = std::string(Value(tag, kTrackAttributeStart).value_or(""));
-  if (const auto role = Value(tag, kRoleAttributeStart)) {
+  if (stream.kind == StreamKind::kDash) {
+    stream.track = std::string(Value(page, linkEnd, kTrackAttributeStart).value_or(""));
+  }
+  if (const auto role = Value(page, linkEnd, kRoleAttributeStart)) {
     if (*role == "video") stream.role = TrackRole::kVideo;
     if (*role == "audio") stream.role = TrackRole::kAudio;
   }
-  stream.group = std::string(Value(tag, kGroupAttributeStart).value_or(""));
+  stream.group = std::string(Value(page, linkEnd, kGroupAttributeStart).value_or(""));
   return stream;
 }

@@ -39,6 +39,12 @@ bool StreamValueAllowed(std::string_view value);
 // something; a value StreamValueAllowed refuses is left out.
 std::string StreamAttributes(const LinkStream& stream);
 
+// The text between `start` (` name="`) and the next quote, in the tag whose
+// link delimiter ends at byte `linkEnd` of `page`, read up to the tag's ">"
+// on the same line; nothing when the tag has no such attribute or it is
+// unclosed.
+std::optional<std::string_view> AttributeAfterLink(std::string_view page, std::size_t linkEnd, std::string_view start);
+
 // The stream attributes of the tag whose link delimiter ends at byte
 // `linkEnd` of `page`, read up to the tag's ">" on the same line. Unknown
 // values and malformed attributes are ignored (a plain file alone).

@@ -257,11 +257,7 @@ void MainWindow::AddLoginItems() {
   connect(loginSourceMenu_, &QMenu::aboutToShow, this, [this] { SetLoginSource(LoginSource()); });
 }
 
-std::string MainWindow::LoginSource() const {
-  const std::string kept =
-      ProgramSettings().value(QString::fromLatin1(kLoginSourceSetting)).toString().toStdString();
-  return IsKnownLoginSource(kept) ? kept : std::string(kOwnBrowserSource);
-}
+std::string MainWindow::LoginSource() const { return ReadProgramChoices(ProgramSettings()).loginSource; }
 
 void MainWindow::SetLoginSource(const std::string& source) {
   if (!IsKnownLoginSource(source)) return;

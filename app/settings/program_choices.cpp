@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "analysis/analysis_access.h"
-#include "app/shell/login_source_choices.h"
 #include "app/shell/program_settings.h"
+#include "login/login_access.h"
 
 namespace {
 
@@ -17,12 +17,6 @@ std::string Local(const QString& text) { return text.toLocal8Bit().toStdString()
 
 QString FromLocal(const std::string& text) {
   return QString::fromLocal8Bit(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-bool KnownLoginSource(const std::string& source) {
-  return std::find_if(std::begin(kLoginSourceChoices), std::end(kLoginSourceChoices),
-                      [&](const LoginSourceChoice& known) { return source == known.source; }) !=
-         std::end(kLoginSourceChoices);
 }
 
 ProxyMode ModeOfWord(const QString& word) {
@@ -62,8 +56,8 @@ ProgramChoices ReadProgramChoices(const QSettings& settings) {
   }
   choices.quality =
       QualityFromWord(settings.value(Key(kQualitySetting)).toString().toStdString()).value_or(StreamQuality::kBest);
-  const std::string source = settings.value(Key(kLoginSourceSetting), QStringLiteral("polvane")).toString().toStdString();
-  choices.loginSource = KnownLoginSource(source) ? source : "polvane";
+  const std::string source = settings.value(Key(kLoginSourceSetting)).toString().toStdString();
+  choices.loginSource = IsKnownLoginSource(source) ? source : std::string(kOwnBrowserSource);
   choices.watchClipboard = settings.value(Key(kWatchClipboardSetting), false).toBool();
   return choices;
 }
@@ -110,7 +104,7 @@ ChoicesProblem CheckProgramChoices(const ProgramChoices& choices, bool (*folderE
     case ProxyProblem::kPort: return ChoicesProblem::kProxyPort;
     case ProxyProblem::kLogin: return ChoicesProblem::kProxyLogin;
   }
-  if (!KnownLoginSource(choices.loginSource)) return ChoicesProblem::kLoginSource;
+  if (!IsKnownLoginSource(choices.loginSource)) return ChoicesProblem::kLoginSource;
   if (!choices.downloadFolder.empty() && folderExists != nullptr && !folderExists(choices.downloadFolder)) {
     return ChoicesProblem::kFolder;
   }

@@ -50,15 +50,6 @@ copy_elsewhere() {
   clipboard_pid=$!
   wait_until clipboard_holds "$1" || fail "xclip did not take the clipboard for $1"
 }
-start_program() {
-  "$program" --service "http://127.0.0.1:$service_port" >>"$workdir/program.log" 2>&1 &
-  program_pid=$!
-  wait_for_window "Polvane,    Merrowin" || fail "no main window appeared"
-  main="$window"
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  # The window is ready for input once it has drawn itself.
-  sleep 0.5
-}
 
 [ -n "$shots" ] && mkdir -p "$shots"
 mkdir -p "$workdir/bin" "$workdir/downloads"
@@ -81,7 +72,7 @@ wait_until notification_service_up || fail "the stand-in notification service di
 start_display
 # No desktop environment: Qt opens files with xdg-open.
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION
-start_program
+start_program --service "http://127.0.0.1:$service_port"
 
 # Enter in the box analyses.
 xdotool mousemove --window "$main" 400 40 click 1
@@ -181,7 +172,7 @@ close_and_wait || fail "the program did not end"
 grep -q "^downloadFolder=$workdir/downloads" "$HOME/.config/polvane/polvane.conf" || fail "the folder was not kept"
 
 # After a restart: the history in the drop-down (the newest first).
-start_program
+start_program --service "http://127.0.0.1:$service_port"
 xdotool mousemove --window "$main" 400 40 click 1
 xdotool key alt+Down
 sleep 0.5

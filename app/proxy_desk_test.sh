@@ -38,12 +38,7 @@ start_display
 # extractor's update asks a mirror that only the proxy can reach too.
 unset http_proxy https_proxy all_proxy no_proxy HTTP_PROXY HTTPS_PROXY ALL_PROXY NO_PROXY
 export POLVANE_UPDATE_SOURCE="http://mirror.example:$file_port/"
-"$program" --service "http://127.0.0.1:$service_port" >>"$workdir/program.log" 2>&1 &
-program_pid=$!
-wait_for_window "Polvane,    Merrowin" || fail "no main window appeared"
-main="$window"
-xdotool windowactivate --sync "$main" 2>/dev/null
-sleep 0.5
+start_program --service "http://127.0.0.1:$service_port"
 
 # "设置…", the menu's last entry.
 list_menu Up Return

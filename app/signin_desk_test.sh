@@ -21,14 +21,6 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # Waits up to 60 s for a condition.
 wait_seconds=60
 titled() { xdotool search --name "^$1\$" >/dev/null 2>&1; }
-start_program() {
-  "$program" >>"$workdir/program.log" 2>&1 &
-  program_pid=$!
-  wait_for_window "Polvane,    Merrowin" || fail "no main window appeared"
-  main="$window"
-  xdotool windowactivate --sync "$main" 2>/dev/null
-  sleep 0.5
-}
 # Types the members' address in the box and analyses it with Enter.
 analyse_members() {
   xdotool windowactivate --sync "$main" 2>/dev/null

@@ -13,7 +13,9 @@
 # and is false when it never did; shot NAME saves the screen as
 # SHOTS/NAME.png when the test was given a screenshot folder (`shots`);
 # list_menu KEY... right-clicks the results list of the main window `main`
-# and picks an entry by keys.
+# and picks an entry by keys; start_program ARG... starts `program` with the
+# arguments (its output into WORKDIR/program.log), sets `program_pid`, waits
+# for its main window and sets `main` to it.
 workdir="$(mktemp -d)"
 cleanup() {
   kill "${program_pid:-}" "${service_pid:-}" "${site_pid:-}" "${wm_pid:-}" "${xvfb_pid:-}" 2>/dev/null
@@ -81,4 +83,14 @@ list_menu() {
   xdotool mousemove --window "$main" 400 90 click 3
   sleep 0.5
   xdotool key --delay 80 "$@"
+}
+
+start_program() {
+  "$program" "$@" >>"$workdir/program.log" 2>&1 &
+  program_pid=$!
+  wait_for_window "Polvane,    Merrowin" || fail "no main window appeared"
+  main="$window"
+  xdotool windowactivate --sync "$main" 2>/dev/null
+  # The window is ready for input once it has drawn itself.
+  sleep 0.5
 }
